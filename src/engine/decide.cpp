@@ -1,0 +1,115 @@
+// The engine's turn: a book move at once, or a search timed by the main
+// thread; then the move, and the result line when the game is over.
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+bool bookMovePlayed = false;
+
+// After the budget: a search still resolving a fail low may finish its
+// iteration, for up to half the control's time but never past the clock.
+void stopSearchWithExtraTime(uint32_t spentMs) {
+    engineState = Force;
+    if (failLowFlag && moveBudgetMs > 2000) {
+        logEntry("-M: FL - Extra time");
+        uint32_t extra = movesPerControl * moveBudgetMs / 2;
+        uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
+        waitEventFor(stoppedEvent, std::min(extra, left));
+    }
+    stopFlag = 1;
+    waitEvent(stoppedEvent);
+}
+
+static bool inCheck() {
+    pos.sideToMove ^= 1;
+    bool check = canCaptureKing();
+    pos.sideToMove ^= 1;
+    return check;
+}
+
+static bool hasLegalMove() {
+    ScoredMove* list = currentPly->moves;
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    for (ScoredMove* m = list; end && m < end; ++m)
+        if (isLegalMove(m->move))
+            return true;
+    return false;
+}
+
+static void sendResult(const char* line) {
+    std::printf("%s", line);
+}
+
+void decideMove() {
+    char text[8];
+
+    // Step 1. Book entries carry age 0; searched entries never do.
+    HashSlot* slot = probeHash();
+    if (slot && slot->age == 0 && slot->move != 0) {
+        Move move = Move(slot->move);
+        playGameMove(move);
+        moveToText(text, move);
+        std::printf("move %s\n", text);
+        logEntry("-M: move(book): ", text);
+        bookMovePlayed = true;
+        engineState = Waiting;
+        return;
+    }
+
+    // Step 2. The first position out of the book deserves a longer look.
+    if (bookMovePlayed) {
+        bookMovePlayed = false;
+        moveBudgetMs = std::min(3 * moveBudgetMs, movesPerControl * moveBudgetMs / 10);
+    }
+
+    // Steps 3 to 6. Think for the budget, never for more than the clock holds.
+    engineState = Thinking;
+    wakeSearchThread();
+    int mover = gameState.sideToMove;
+    uint32_t budget = std::min(moveBudgetMs, spendableMs());
+    bool finished = waitEventFor(stoppedEvent, budget);
+    stopSearchWithExtraTime(finished ? 0 : budget);
+
+    // Step 7. The move, and a draw it brings about.
+    Move move = rootResult.move;
+    int16_t score = rootResult.score;
+    if (move != 0) {
+        playGameMove(move);
+        moveToText(text, move);
+        std::printf("move %s\n", text);
+        logEntry("move ", text);
+        if (isDraw(2)) {
+            sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+            logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+        }
+    } else if (score == 0) {
+        sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+        logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
+    } else if (!mateFlag && !hasLegalMove() && !inCheck()) {
+        // Stalemated: claim the draw rather than let the clock run out.
+        sendResult("1/2-1/2 {Stalemate}\n");
+        logEntry("-M: 1/2-1/2 {Stalemate}");
+    }
+
+    // Step 8. Mates, as the search scored them.
+    if (mateFlag) {
+        logEntry("-M: mate? ", score);
+        if (score <= -MateScore) {
+            const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
+            sendResult(line);
+            logEntry("-M: ", line);
+        } else if (score >= MateScore - 1) {
+            const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
+            std::printf("%s\n", line);
+            logEntry("-M: ", line, score);
+        }
+    }
+
+    // Step 9. The thread goes back to sleep at the top of its loop.
+    ++searchAge;
+    engineState = Waiting;
+    wakeSearchThread();
+}

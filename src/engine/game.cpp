@@ -1,0 +1,6 @@
+#include "engine/engine.h"
+
+GameState gameState;
+
+void refreshGameState() {}
+bool playGameMove(Move) { return false; }

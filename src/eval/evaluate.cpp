@@ -1,0 +1,3 @@
+#include "eval/eval.h"
+
+int16_t evaluate() { return 0; }

@@ -1,0 +1,5 @@
+#include "eval/eval.h"
+
+const int16_t* PieceSquareTables[6][256];
+
+void initPieceSquareTables() {}

@@ -1,0 +1,59 @@
+#include "platform/platform.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+void createEvent(Event& event, bool manualReset) {
+    std::lock_guard<std::mutex> lock(event.mutex);
+    event.signalled = false;
+    event.manualReset = manualReset;
+}
+
+void setEvent(Event& event) {
+    {
+        std::lock_guard<std::mutex> lock(event.mutex);
+        event.signalled = true;
+    }
+    if (event.manualReset)
+        event.changed.notify_all();
+    else
+        event.changed.notify_one();
+}
+
+void resetEvent(Event& event) {
+    std::lock_guard<std::mutex> lock(event.mutex);
+    event.signalled = false;
+}
+
+void waitEvent(Event& event) {
+    std::unique_lock<std::mutex> lock(event.mutex);
+    event.changed.wait(lock, [&] { return event.signalled; });
+    if (!event.manualReset)
+        event.signalled = false;
+}
+
+bool waitEventFor(Event& event, uint32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(event.mutex);
+    if (!event.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                [&] { return event.signalled; }))
+        return false;
+    if (!event.manualReset)
+        event.signalled = false;
+    return true;
+}
+
+void startThread(std::thread& thread, void (*routine)()) { thread = std::thread(routine); }
+
+void joinThread(std::thread& thread) {
+    if (thread.joinable())
+        thread.join();
+}
+
+void makeStdioUnbuffered() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::fflush(nullptr);
+}
+
+void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }

@@ -1,0 +1,5 @@
+#include "position/position.h"
+
+const uint64_t HashKeys[13][64] = {};
+
+uint64_t startPositionKey() { return 0; }

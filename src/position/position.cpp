@@ -1,0 +1,5 @@
+#include "position/position.h"
+
+Position pos;
+HistoryEntry history[HistorySize];
+HistoryEntry* historyTop = history;

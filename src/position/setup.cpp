@@ -1,0 +1,3 @@
+#include "position/position.h"
+
+bool setupPosition(const char*, bool) { return false; }

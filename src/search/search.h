@@ -1,0 +1,107 @@
+// The search: transposition table, ply stack, alpha-beta, quiescence,
+// iterative deepening at the root and draw detection.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "movegen/movegen.h"
+#include "position/position.h"
+
+// ---------------------------------------------------------------------------
+// Transposition table
+
+// Four 32-bit words:
+//   word 0: bits 0-15 move, bits 16-31 checkLow (upper half of the key's low word)
+//   word 1: checkHigh (the key's high word)
+//   word 2: bits 0-6 depth, 7-8 bound, 9-17 age (0 marks a book entry),
+//           18-31 score + 8190
+//   word 3: unused
+struct HashSlot {
+    uint32_t move : 16;
+    uint32_t checkLow : 16;
+    uint32_t checkHigh;
+    uint32_t depth : 7;
+    uint32_t bound : 2;
+    uint32_t age : 9;
+    uint32_t score : 14;
+    uint32_t unused;
+};
+
+enum Bound : uint8_t { Exact = 0, LowerBound = 1, UpperBound = 2 };
+
+constexpr int HashBuckets = 1 << 19;
+
+// One table per side to move ([1] for White), buckets of two slots.
+extern HashSlot HashTable[2][HashBuckets][2];
+
+extern uint16_t searchAge;
+
+inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - 8190); }
+
+void clearHashTable();
+
+// The bucket of the current position, and its matching slot (slot 0 first) or null.
+HashSlot* hashBucket();
+HashSlot* probeHash();
+
+// Who stores decides which results may replace a slot that holds the same position.
+enum StoreRule : uint8_t {
+    SearchStore,          // alpha-beta
+    QuiesceStore,         // quiescence, not in check (depth 0)
+    QuiesceCheckStore,    // quiescence in check (depth 1)
+    QuiesceMateStore,     // quiescence checkmate (exact, depth 0)
+};
+
+void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
+
+// Slot 0 of the position's bucket becomes its book entry: key, move, age 0.
+void storeBookEntry(Move move);
+
+// ---------------------------------------------------------------------------
+// Ply stack
+
+struct PlyRecord {
+    UndoBlock undo;
+    Move killer1;
+    Move killer2;
+    uint8_t needsMoves;
+    CheckInfo checkInfo;
+    ScoredMove* current;
+    ScoredMove* best;
+    ScoredMove* listEnd;
+    ScoredMove moves[MaxMoves];
+    ScoredMove placeholder;   // its move is always 0: values decided without a move
+};
+
+// The root result record, 127 alpha-beta plies, 9 quiescence plies, one more.
+constexpr int MaxDepth = 127;
+constexpr int PlyStackSize = 1 + MaxDepth + 9 + 1;
+extern PlyRecord plyStack[PlyStackSize];
+extern PlyRecord* currentPly;
+
+// The best move and score of the last completed iteration.
+inline ScoredMove& rootResult = plyStack[0].moves[0];
+
+extern uint32_t rootDepth;
+extern uint32_t searchNodes;     // alpha-beta moves made in this search
+extern uint32_t depthLimit;      // deepest iteration; below MaxDepth only for tools and tests
+extern std::atomic<uint8_t> failLowFlag;
+extern uint8_t mateFlag;
+
+constexpr int16_t MateScore = 8100;
+constexpr int16_t IllegalScore = 8190;
+
+int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
+int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
+void iterativeDeepening();
+void principalVariation(char* text, int count);
+
+// Clears the killer moves of every ply, as at program start.
+void clearKillers();
+
+// ---------------------------------------------------------------------------
+// Draw detection
+
+bool isDraw(uint8_t count);
+bool wouldRepeat(Move move, uint8_t count);

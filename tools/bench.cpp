@@ -1,0 +1,3 @@
+#include "tools/tools.h"
+
+int runBench(int, char**) { return 2; }

@@ -1,0 +1,3 @@
+#include "tools/tools.h"
+
+int runMakebook(int, char**) { return 2; }
