@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <random>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "position/position.h"
@@ -231,4 +233,31 @@ TEST(Tables, PawnStructureMasks) {
     EXPECT_EQ(WhitePassedMask[E2], squares({D3, D4, D5, D6, D7, D8, E3, E4, E5, E6, E7, E8,
                                             F3, F4, F5, F6, F7, F8}));
     EXPECT_EQ(BlackPassedMask[A7], squares({A6, A5, A4, A3, A2, A1, B6, B5, B4, B3, B2, B1}));
+}
+
+TEST(HashKeys, StartKeyIsTheXorOfItsPieceKeys) {
+    const char placement[] = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
+    uint64_t key = 0;
+    for (int s = 0; s < 64; ++s)
+        if (placement[s] != '.')
+            key ^= HashKeys[std::string_view(PieceLetters).find(placement[s])][s];
+    EXPECT_EQ(startPositionKey(), key);
+}
+
+// Every key that is ever read must be distinct, or two changes could cancel.
+TEST(HashKeys, UsedKeysAreDistinctAndNonZero) {
+    std::set<uint64_t> seen;
+    int used = 0;
+    for (int row = 0; row < 13; ++row) {
+        for (int s = 0; s < 64; ++s) {
+            bool read = row > 0 || (s >= 16 && s < 24) || (s >= 40 && s < 48) || s == C8 || s == G8 ||
+                        s == C1 || s == G1;
+            if (!read)
+                continue;
+            ++used;
+            EXPECT_NE(HashKeys[row][s], 0u) << row << ' ' << s;
+            seen.insert(HashKeys[row][s]);
+        }
+    }
+    EXPECT_EQ(int(seen.size()), used);
 }
