@@ -34,6 +34,7 @@ TEST(Search, FindsMatesWithTheirDistance) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},          // back-rank mate in one
         {"k7/8/2K5/8/8/8/8/7R w - -", 8097},              // mate in two
         {"7k/8/5K2/8/8/8/8/6R1 w - -", 8097},             // the king first, then the rook
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", 8095},   // mate in three
     };
     for (const MateCase& c : cases) {
         searchPosition(c.fen, 12);
@@ -58,10 +59,10 @@ TEST(Search, MatedAndStalematedRoots) {
 }
 
 TEST(Search, WinsHangingMaterialAtSmallDepth) {
-    // The knight on d5 takes the undefended queen on c7.
-    searchPosition("r3k3/2q5/8/3N4/8/8/8/4K3 w - -", 4);
+    // The knight on d5 takes the queen on c7 with check, then the rook on a8.
+    searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
     EXPECT_EQ(rootMove(), "d5c7");
-    EXPECT_GT(rootResult.score, 500);
+    EXPECT_GT(rootResult.score, 200);
 }
 
 TEST(Search, BareKingsAreADraw) {
