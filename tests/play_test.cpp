@@ -64,15 +64,10 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EXPECT_EQ(waitExit(engine), 0);
 
     std::string log = readLog(engine);
-    auto keyLineAfter = [&](const std::string& entry) {
-        size_t at = log.find(entry + "\n");
-        if (at == std::string::npos)
-            return std::string();
-        size_t start = at + entry.size() + 1;
-        return log.substr(start, log.find('\n', start) - start);
-    };
-    EXPECT_TRUE(std::regex_match(keyLineAfter("::cmd:: e2e4"), std::regex("[0-9a-f]{1,8} [0-9a-f]{1,8}")));
-    EXPECT_TRUE(std::regex_match(keyLineAfter("move " + reply), std::regex("[0-9a-f]{1,8} [0-9a-f]{1,8}")));
+    // Each game move is followed by its key line; the engine's "move" entry
+    // comes after the key line of the move it played.
+    EXPECT_TRUE(std::regex_search(log, std::regex("::cmd:: e2e4\n[0-9a-f]{1,8} [0-9a-f]{1,8}\n")));
+    EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9a-f]{1,8} [0-9a-f]{1,8}\nmove " + reply + "\n")));
     removeDirectory(engine);
 }
 
@@ -131,18 +126,18 @@ struct EndingCase {
 
 TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
     const EndingCase cases[] = {
-        {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo\n",
+        {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\n",
          "move a1a8\n1-0 {Trovik mates 1}\n"},
-        {"mated as Black", "setboard R5k1/5ppp/8/8/8/8/8/6K1 b - -\ngo\n", "1-0 {White mates 0}\n"},
-        {"stalemated", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\ngo\n", "1/2-1/2 {Stalemate}\n"},
-        // The white king can only shuttle between a1 and a2: its move repeats
-        // the position for the third time.
-        {"third repetition", "setboard 1r5k/8/8/2b5/8/8/8/K7 w - -\nforce\n"
-                             "a1a2\nh8h7\na2a1\nh7h8\na1a2\nh8h7\na2a1\nh7h8\na1a2\nh8h7\ngo\n",
-         "move a2a1\n1/2-1/2 {Draw: repetition or statemate}\n"},
+        {"mated as Black", "setboard R5k1/5ppp/8/8/8/8/8/6K1 b - -\n", "1-0 {White mates 0}\n"},
+        {"stalemated", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "1/2-1/2 {Stalemate}\n"},
+        // A rook down, White takes the draw: b2b1 brings back the set-up
+        // position for the third time, while the position before it is new.
+        {"third repetition", "setboard 4r2k/8/8/8/8/7p/7P/1K6 b - -\n"
+                             "h8g8\nb1a1\ng8h8\na1b1\nh8g8\nb1b2\ng8h8\n",
+         "move b2b1\n1/2-1/2 {Draw: repetition or statemate}\n"},
     };
     for (const EndingCase& c : cases) {
-        Game game = play(c.input);
+        Game game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
         EXPECT_EQ(afterHandshake(game.output), c.output) << c.name;
         EXPECT_EQ(game.status, 0) << c.name;
         removeDirectory(game.engine);
