@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 // Searches a set-up position on this thread, to a depth limit.
@@ -99,4 +100,34 @@ TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     EXPECT_EQ(historyTop, top);
     EXPECT_EQ(currentPly, plyStack);
     EXPECT_NE(rootResult.move, 0);
+}
+
+TEST(Search, RootAlongAFoundMateStillGetsAMove) {
+    // Black is getting mated. Two plies later the table holds the new root
+    // with its mate score; the search must still leave a move to play.
+    searchPosition("8/2k5/8/3QK3/8/8/8/8 b - -", 10);
+    ASSERT_TRUE(mateFlag);
+    ASSERT_TRUE(playGameMove(rootResult.move));
+    const HashSlot& reply = hashBucket()[0];
+    ASSERT_TRUE(holdsPosition(reply, pos.hashKey));
+    ASSERT_TRUE(playGameMove(Move(reply.move)));
+    depthLimit = 10;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+    EXPECT_NE(rootResult.move, 0);
+    EXPECT_TRUE(isLegalMove(rootResult.move));
+}
+
+TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
+    // The knights go out and back: the root has occurred once before, which
+    // is no draw yet, so the engine must still pick a move.
+    ASSERT_TRUE(setupPosition(StartFen, false));
+    for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
+        ASSERT_TRUE(playGameMove(textToMove(move)));
+    clearKillers();
+    depthLimit = 5;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+    EXPECT_NE(rootResult.move, 0);
+    EXPECT_TRUE(isLegalMove(rootResult.move));
 }
