@@ -119,10 +119,10 @@ TEST(Search, RootAlongAFoundMateStillGetsAMove) {
 }
 
 TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
-    // The knights go out and back: the root has occurred once before, which
-    // is no draw yet, so the engine must still pick a move.
+    // The queen's knights go out and back: the root has occurred once before,
+    // which is no draw yet, so the engine must still pick a move.
     ASSERT_TRUE(setupPosition(StartFen, false));
-    for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
+    for (const char* move : {"g1f3", "g8f6", "b1c3", "b8c6", "c3b1", "c6b8"})
         ASSERT_TRUE(playGameMove(textToMove(move)));
     clearKillers();
     depthLimit = 5;
