@@ -211,8 +211,8 @@ bool handshake() {
 
     initTables();
     initPieceSquareTables();
-    clearHashTable();
-    // A front end that moves before "new" plays from the start position.
+    // Setting up clears the transposition table; a front end that moves
+    // before "new" plays from the start position.
     setupPosition(StartFen, false);
     std::printf("feature done=1\n");
     return true;
