@@ -1,0 +1,50 @@
+// The capture generator of the quiescence search: captures, en passant and
+// promotions, never a quiet move or a castling.
+#include "movegen/colour.h"
+
+template <Colour Us, int Type> static bool pieceCaptures(ScoredMove*& list) {
+    for (Bitboard pieces = pos.pieces[Our<Us>(Type)]; pieces;) {
+        int from = popLowest(pieces);
+        Bitboard targets = pieceAttacks<Type>(from);
+        if (targets & enemyKingMask<Us>())
+            return false;
+        for (Bitboard captures = targets & pos.occupiedBy[Them<Us>]; captures;) {
+            int to = popLowest(captures);
+            addMove(list, CaptureValue[pos.board[to]] - CaptureBase<Type>, from, to, Capture);
+        }
+    }
+    return true;
+}
+
+template <Colour Us> static ScoredMove* captureMoves(ScoredMove* list) {
+    if (!pawnCaptures<Us, true>(list) || !pawnCaptures<Us, false>(list))
+        return nullptr;
+
+    constexpr int back = PushBack<Us>;
+    Bitboard promoting = pos.pieces[Our<Us>(Pawn)] & RankBeforeLast<Us>;
+    for (Bitboard promos = pushed<Us>(promoting) & ~pos.occupied; promos;) {
+        int to = popLowest(promos);
+        addMove(list, -19200, to + back, to, PromoQueen);
+        addMove(list, -20050, to + back, to, PromoKnight);
+        addMove(list, -20080, to + back, to, PromoRook);
+        addMove(list, -20090, to + back, to, PromoBishop);
+    }
+
+    if (!pieceCaptures<Us, Knight>(list) || !pieceCaptures<Us, Bishop>(list) || !pieceCaptures<Us, Rook>(list) ||
+        !pieceCaptures<Us, Queen>(list))
+        return nullptr;
+
+    int from = pos.kingSquare[Us];
+    Bitboard captures = KingAttacks[from] & ~KingAttacks[pos.kingSquare[Them<Us>]] & pos.occupiedBy[Them<Us>];
+    if (captures & enemyKingMask<Us>())
+        return nullptr;
+    while (captures) {
+        int to = popLowest(captures);
+        addMove(list, CaptureValue[pos.board[to]] - CaptureBase<King>, from, to, Capture);
+    }
+
+    settleOpponent<Us>();
+    return list;
+}
+
+const GenerateFn generateCaptures[2] = {&captureMoves<Black>, &captureMoves<White>};
