@@ -34,7 +34,7 @@ TEST(DetectCheck, DirectDiscoveredAndDoubleChecks) {
         {"8/8/4k3/3P4/8/7B/8/4K3 b - -", encodeMove(D4, D5, Quiet), 4, 64, {H3, D5}},
         // En passant opens the rank through both pawns' squares.
         {"8/8/3P4/k6R/8/8/8/4K3 b - -", encodeMove(E5, D6, EnPassant), 4, H5, {H5}},
-        // Left alone by design: a rook is not examined for the rank it leaves,
+        // Left alone on purpose, for speed: a rook is not examined for the rank it leaves,
         // nor a queen for any line, when it lands off the king's lines.
         {"8/8/8/4R3/Q6k/8/8/4K3 b - -", encodeMove(E4, E5, Quiet), 0, -1, {}},
         {"8/8/8/8/R6k/8/2Q5/4K3 b - -", encodeMove(D4, C2, Quiet), 0, -1, {}},

@@ -20,15 +20,7 @@ template <Colour Us> static ScoredMove* captureMoves(ScoredMove* list) {
     if (!pawnCaptures<Us, true>(list) || !pawnCaptures<Us, false>(list))
         return nullptr;
 
-    constexpr int back = PushBack<Us>;
-    Bitboard promoting = pos.pieces[Our<Us>(Pawn)] & RankBeforeLast<Us>;
-    for (Bitboard promos = pushed<Us>(promoting) & ~pos.occupied; promos;) {
-        int to = popLowest(promos);
-        addMove(list, -19200, to + back, to, PromoQueen);
-        addMove(list, -20050, to + back, to, PromoKnight);
-        addMove(list, -20080, to + back, to, PromoRook);
-        addMove(list, -20090, to + back, to, PromoBishop);
-    }
+    pushPromotions<Us>(list, pushed<Us>(pos.pieces[Our<Us>(Pawn)] & RankBeforeLast<Us>) & ~pos.occupied);
 
     if (!pieceCaptures<Us, Knight>(list) || !pieceCaptures<Us, Bishop>(list) || !pieceCaptures<Us, Rook>(list) ||
         !pieceCaptures<Us, Queen>(list))

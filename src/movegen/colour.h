@@ -97,6 +97,17 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     return true;
 }
 
+// The four promotions of a pawn stepping onto each of the squares.
+template <Colour Us> inline void pushPromotions(ScoredMove*& list, Bitboard squares) {
+    while (squares) {
+        int to = popLowest(squares);
+        addMove(list, -19200, to + PushBack<Us>, to, PromoQueen);
+        addMove(list, -20050, to + PushBack<Us>, to, PromoKnight);
+        addMove(list, -20080, to + PushBack<Us>, to, PromoRook);
+        addMove(list, -20090, to + PushBack<Us>, to, PromoBishop);
+    }
+}
+
 template <Colour Us> inline void settleOpponent() {
     if (pos.castling & PendingOf<Them<Us>>)
         settleCastling(Them<Us>);

@@ -30,13 +30,7 @@ template <Colour Us> static void pawnPushes(ScoredMove*& list) {
     constexpr int back = PushBack<Us>;
     const int16_t* table = squareTable(Pawn);
     Bitboard steps = pushed<Us>(pos.pieces[Our<Us>(Pawn)]) & ~pos.occupied;
-    for (Bitboard promos = steps & LastRank<Us>; promos;) {
-        int to = popLowest(promos);
-        addMove(list, -19200, to + back, to, PromoQueen);
-        addMove(list, -20050, to + back, to, PromoKnight);
-        addMove(list, -20080, to + back, to, PromoRook);
-        addMove(list, -20090, to + back, to, PromoBishop);
-    }
+    pushPromotions<Us>(list, steps & LastRank<Us>);
     for (Bitboard doubles = pushed<Us>(steps & ThirdRank<Us>) & ~pos.occupied; doubles;) {
         int to = popLowest(doubles);
         int from = to + 2 * back;
