@@ -184,7 +184,7 @@ static void forEachReferenceTree(int depth, const std::function<void(const std::
 }
 
 // The line since the setup, from the history stack.
-static std::string where(const std::string& fen, Move) {
+static std::string where(const std::string& fen) {
     std::string line = fen + " after";
     for (HistoryEntry* entry = history; entry < historyTop; ++entry)
         line.append(" ").append(moveText(entry->move));
@@ -205,7 +205,7 @@ TEST(DetectCheck, AgreesWithTheRayModelOverReferenceTrees) {
         checks += kind != 0;
         if (!same) {
             ++failures;
-            ADD_FAILURE() << where(fen, move) << ": kind " << int(info.checkKind) << " square "
+            ADD_FAILURE() << where(fen) << ": kind " << int(info.checkKind) << " square "
                           << int(info.checkerSquare) << ", expected kind " << int(expected.checkKind) << " square "
                           << int(expected.checkerSquare);
         }
@@ -241,12 +241,12 @@ TEST(Generators, CapturesAndEvasionsAgreeWithTheFullGenerator) {
         ScoredMove* evasionsEnd = generateEvasions[pos.sideToMove](evasions, info);
         if (!fullEnd || !capturesEnd || !evasionsEnd) {
             failures += fullEnd || capturesEnd || evasionsEnd;
-            EXPECT_TRUE(!fullEnd && !capturesEnd && !evasionsEnd) << where(fen, move);
+            EXPECT_TRUE(!fullEnd && !capturesEnd && !evasionsEnd) << where(fen);
             return;
         }
         if (sorted(full, fullEnd, true) != sorted(captures, capturesEnd, false)) {
             ++failures;
-            ADD_FAILURE() << where(fen, move) << "\nfull:     " << listText(full, fullEnd)
+            ADD_FAILURE() << where(fen) << "\nfull:     " << listText(full, fullEnd)
                           << "\ncaptures: " << listText(captures, capturesEnd);
         }
 
@@ -271,7 +271,7 @@ TEST(Generators, CapturesAndEvasionsAgreeWithTheFullGenerator) {
         std::sort(listed.begin(), listed.end());
         if (legal != listed || repeated) {
             ++failures;
-            ADD_FAILURE() << where(fen, move) << "\nfull:     " << listText(full, fullEnd)
+            ADD_FAILURE() << where(fen) << "\nfull:     " << listText(full, fullEnd)
                           << "\nevasions: " << listText(evasions, evasionsEnd);
         }
     });

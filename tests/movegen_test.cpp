@@ -124,6 +124,8 @@ TEST(Castling, AttackedKingSquaresRefuteIt) {
         makeMove(c.castling);
         EXPECT_EQ(generateMoves[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
         EXPECT_EQ(generateCaptures[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
+        CheckInfo none = {0, 0, -1, 0};
+        EXPECT_EQ(generateEvasions[pos.sideToMove](list, none) == nullptr, c.refuted) << c.fen;
         unmakeMove(c.castling);
     }
 }
