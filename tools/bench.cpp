@@ -1,3 +1,65 @@
+// bench: a fixed set of positions, each searched from a cleared table and
+// cleared killers to one depth. The node total is the search's signature:
+// the same on every run and every machine.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "search/search.h"
 #include "tools/tools.h"
 
-int runBench(int, char**) { return 2; }
+static const char* const BenchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -",
+    "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r2q1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - -",
+    "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -",
+    "2r3k1/pp3ppp/4p3/3n4/3P4/P4N2/1P3PPP/2R3K1 w - -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "8/8/4k3/3p4/3P4/4K3/8/8 w - -",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
+};
+
+int runBench(int argc, char** argv) {
+    int depth = argc > 0 ? std::atoi(argv[0]) : 7;
+    if (depth < 2 || depth > MaxDepth) {
+        std::printf("bench: depth must be 2 to %d\n", MaxDepth);
+        return 2;
+    }
+    depthLimit = uint32_t(depth);
+    uint64_t totalNodes = 0, totalMoves = 0;
+    auto benchStart = std::chrono::steady_clock::now();
+    int index = 0;
+    for (const char* fen : BenchPositions) {
+        ++index;
+        if (!setupPosition(fen, false)) {
+            std::printf("bench: position %d refused: %s\n", index, fen);
+            return 1;
+        }
+        clearKillers();
+        quiesceMoves = 0;
+        auto start = std::chrono::steady_clock::now();
+        iterativeDeepening();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+        char move[8];
+        moveToText(move, rootResult.move);
+        std::printf("%2d  %-5s %6d  nodes %10u  all moves %11llu  %6lld ms\n", index, move,
+                    rootResult.score, searchNodes, (unsigned long long)(searchNodes + quiesceMoves),
+                    (long long)ms);
+        totalNodes += searchNodes;
+        totalMoves += searchNodes + quiesceMoves;
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - benchStart).count();
+    long long elapsed = ms > 0 ? ms : 1;
+    std::printf("Total time: %lld ms, %llu nodes/s, %llu moves/s with quiescence\n", (long long)ms,
+                (unsigned long long)(totalNodes * 1000 / elapsed),
+                (unsigned long long)(totalMoves * 1000 / elapsed));
+    std::printf("Nodes searched: %llu\n", (unsigned long long)totalNodes);
+    return 0;
+}

@@ -85,15 +85,7 @@ static bool parseSeconds(const char* text, uint32_t& milliseconds) {
     return true;
 }
 
-// "time T otim O": the budget of the engine's next move from its clock.
-static void timeCommand() {
-    char clock[BufferSize], ignored[BufferSize];
-    bool haveClock = readToken(clock);
-    readToken(ignored);
-    readToken(ignored);
-    long centiseconds;
-    if (!haveClock || !parseNumber(clock, centiseconds))
-        return;
+void setClock(long centiseconds) {
     if (centiseconds < 0) {
         // An overdrawn clock: move at once.
         clockMs = 0;
@@ -107,18 +99,31 @@ static void timeCommand() {
     moveBudgetMs = incrementMs + t / movesPerControl * 10;
 }
 
-// "level MPS BASE INC": BASE may be minutes or minutes:seconds and INC may
-// have a decimal fraction. A field that is not a number changes nothing.
-static void levelCommand() {
-    char moves[BufferSize], base[BufferSize], increment[BufferSize];
-    if (!readToken(moves) || !readToken(base) || !readToken(increment))
-        return;
+// "time T otim O": the opponent's clock is read and not used.
+static void timeCommand() {
+    char clock[BufferSize], ignored[BufferSize];
+    bool haveClock = readToken(clock);
+    readToken(ignored);
+    readToken(ignored);
+    long centiseconds;
+    if (haveClock && parseNumber(clock, centiseconds))
+        setClock(centiseconds);
+}
+
+void setLevel(const char* moves, const char* base, const char* increment) {
+    (void)base;   // the budget comes from the clock alone
     long perControl;
     if (parseNumber(moves, perControl) && perControl >= 0)
         movesPerControl = perControl == 0 ? 40 : uint32_t(perControl);
     uint32_t milliseconds;
     if (parseSeconds(increment, milliseconds))
         incrementMs = milliseconds;
+}
+
+static void levelCommand() {
+    char moves[BufferSize], base[BufferSize], increment[BufferSize];
+    if (readToken(moves) && readToken(base) && readToken(increment))
+        setLevel(moves, base, increment);
 }
 
 // The score and comment after "result" are not commands ("{White loses on

@@ -28,6 +28,13 @@ extern uint32_t incrementMs;
 extern uint32_t moveBudgetMs;      // the time allotted to the engine's next move
 extern uint32_t clockMs;           // the engine's clock as the last "time" gave it
 
+// "time": the engine's clock in centiseconds gives the next move's budget.
+void setClock(long centiseconds);
+// "level MPS BASE INC": BASE (minutes or minutes:seconds) is not used; INC is
+// in seconds and may have a decimal fraction. A field that is not a number
+// leaves its setting as it was.
+void setLevel(const char* moves, const char* base, const char* increment);
+
 // Milliseconds that no single move may reach: the clock less a margin for the
 // front end's and the system's latency.
 uint32_t spendableMs();

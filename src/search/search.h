@@ -39,6 +39,11 @@ extern uint16_t searchAge;
 
 inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - 8190); }
 
+// A slot holds a position when its two check words equal the key's.
+inline bool holdsPosition(const HashSlot& slot, uint64_t key) {
+    return slot.checkHigh == uint32_t(key >> 32) && slot.checkLow == (uint32_t(key) >> 16);
+}
+
 void clearHashTable();
 
 // The bucket of the current position, and its matching slot (slot 0 first) or null.
@@ -85,6 +90,7 @@ inline ScoredMove& rootResult = plyStack[0].moves[0];
 
 extern uint32_t rootDepth;
 extern uint32_t searchNodes;     // alpha-beta moves made in this search
+extern uint64_t quiesceMoves;    // quiescence moves made since the tools last cleared it
 extern uint32_t depthLimit;      // deepest iteration; below MaxDepth only for tools and tests
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;

@@ -1,0 +1,182 @@
+// Iterative deepening at the root: depths 2, 3, ... with aspiration windows
+// of 30 around the last score, until stopped, a mate is found within the
+// depth, or the main thread has switched to Force after an iteration.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "search/search.h"
+
+constexpr int16_t AspirationWindow = 30;
+
+static char variationText[1024];
+
+// The table's move for a position, trusted only when it is legal there: a
+// key collision must never put a foreign move on the board.
+static bool playable(Move move) { return move != 0 && isLegalMove(move); }
+
+void principalVariation(char* text, int count) {
+    *text = 0;
+    if (count == 0)
+        return;
+    const HashSlot& slot = hashBucket()[0];
+    if (!holdsPosition(slot, pos.hashKey)) {
+        std::strcpy(text, "NOE ");
+        return;
+    }
+    Move move = Move(slot.move);
+    if (move == 0) {
+        std::strcpy(text, slotScore(slot) == 0 ? "draw " : "# ");
+        return;
+    }
+    if (!playable(move)) {
+        std::strcpy(text, "NOE ");
+        return;
+    }
+    text = moveToText(text, move);
+    *text++ = ' ';
+    saveUndoBlock();
+    makeMove(move);
+    ++currentPly;
+    principalVariation(text, count - 1);
+    --currentPly;
+    unmakeMove(move);
+}
+
+// The remembered result for the root sets the first depth and window.
+static void probeRoot(int16_t& alpha, int16_t& beta) {
+    HashSlot* slot = probeHash();
+    if (!slot)
+        return;
+    int16_t score = slotScore(*slot);
+    if (slot->depth >= 2) {
+        // An exact entry is one ply too shallow for the first iteration and a
+        // bound is the edge of its window, so the entry cannot cut it.
+        if (slot->bound == Exact) {
+            rootDepth = slot->depth + 1;
+            alpha = int16_t(score - AspirationWindow);
+            beta = int16_t(score + AspirationWindow);
+        } else if (slot->bound == LowerBound && score > -MateScore) {
+            alpha = score;
+        } else if (slot->bound == UpperBound && score < MateScore) {
+            beta = score;
+        }
+    }
+    if (slot->move == 0 || playable(Move(slot->move)))
+        rootResult = {score, Move(slot->move)};
+
+    // A remembered move that would repeat the position is doubted: search
+    // afresh from depth 2 with a window just above the draw.
+    if (slot->move != 0 && wouldRepeat(Move(slot->move), 2)) {
+        rootDepth = 2;
+        HashSlot* bucket = hashBucket();
+        for (int i = 0; i < 2; ++i)
+            if (holdsPosition(bucket[i], pos.hashKey))
+                bucket[i].depth &= ~1u;
+        alpha = 0;
+        beta = AspirationWindow;
+    }
+}
+
+static bool isMateWithin(int16_t score, uint32_t depth) {
+    return score <= int(depth) - MateScore || score >= MateScore - int(depth);
+}
+
+// Searches the root at rootDepth, re-searching when the score falls outside
+// the window. False when the search was stopped before it settled.
+static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
+    score = alphaBeta(int(rootDepth), alpha, beta);
+    if (score > alpha && score < beta)
+        return !stopFlag;
+    if (stopFlag)
+        return false;
+    if (score <= alpha) {
+        alpha = -MateScore;
+        beta = int16_t(score + 1);
+        failLowFlag = 1;
+    } else {
+        alpha = int16_t(score - 1);
+        beta = MateScore;
+    }
+    score = alphaBeta(int(rootDepth), alpha, beta);
+    if (score <= alpha || score >= beta) {
+        if (stopFlag)
+            return false;
+        score = alphaBeta(int(rootDepth), -MateScore, MateScore);
+        failLowFlag = 0;
+    }
+    return !stopFlag;
+}
+
+void iterativeDeepening() {
+    PlyRecord* root = plyStack + 1;
+
+    // Step 1.
+    plyStack[0].best = plyStack[0].moves;
+    rootResult = {0, 0};
+    searchNodes = 0;
+    failLowFlag = 0;
+    currentPly = root;
+    root->needsMoves = 1;
+    rootDepth = 2;
+    int16_t alpha = -MateScore, beta = MateScore;
+
+    // Step 2. A mate found last time is searched afresh.
+    if (!mateFlag)
+        probeRoot(alpha, beta);
+
+    // Step 3.
+    mateFlag = 0;
+    char fen[82];
+    writeFen(fen);
+    logEntry("-FEN:\t", fen);
+
+    // Steps 4 to 12.
+    for (; rootDepth <= depthLimit; ++rootDepth) {
+        int16_t score;
+        if (!searchIteration(alpha, beta, score))
+            break;
+        rootResult = *root->best;
+        failLowFlag = 0;
+        if (rootDepth >= 5) {
+            principalVariation(variationText, int(rootDepth));
+            logEntry("-E:N= ", searchNodes, "\t", rootDepth, ":\t", score, "\t", variationText);
+        }
+        if (isMateWithin(rootResult.score, rootDepth)) {
+            mateFlag = 1;
+            logEntry("--- MATE: ", rootResult.score);
+            break;
+        }
+        alpha = int16_t(score - AspirationWindow);
+        beta = int16_t(score + AspirationWindow);
+        if (engineState == Force) {
+            logEntry("-E: Ended ply after extra time");
+            break;
+        }
+    }
+
+    // Step 13.
+    currentPly = plyStack;
+
+    // Step 14. The table's entry for the root has the last word, unless the
+    // search was stopped while a fail low was still being resolved.
+    if (!mateFlag) {
+        const HashSlot& slot = hashBucket()[0];
+        if (holdsPosition(slot, pos.hashKey)) {
+            logEntry("-E:NF= ", searchNodes);
+            if (slot.move != rootResult.move) {
+                logEntry("-E: DIFFERENT MOVE");
+                if (failLowFlag)
+                    logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
+            }
+            bool keep = failLowFlag && rootResult.move != 0;
+            if (!keep && (slot.move == 0 || playable(Move(slot.move))))
+                rootResult = {slotScore(slot), Move(slot.move)};
+        }
+    }
+
+    // Step 15.
+    if (rootResult.move == 0 && rootResult.score == 0) {
+        logEntry("NOMOVE");
+        rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
+    }
+}
