@@ -1,6 +1,7 @@
 // The engine's turn: a book move at once, or a search timed by the main
 // thread; then the move, and the result line when the game is over.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -21,6 +22,25 @@ void stopSearchWithExtraTime(uint32_t spentMs) {
     }
     stopFlag = 1;
     waitEvent(stoppedEvent);
+}
+
+enum WaitOutcome { SearchFinished, BudgetSpent, Interrupted };
+
+// The timed wait for the search, which also watches the front end so that
+// "quit" or "force" need not wait for the budget to run out.
+static WaitOutcome waitForSearch(uint32_t budgetMs) {
+    constexpr uint32_t InputCheckMs = 10;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return waitEventFor(stoppedEvent, 0) ? SearchFinished : BudgetSpent;
+        if (waitEventFor(stoppedEvent, std::min<uint32_t>(uint32_t(left), InputCheckMs)))
+            return SearchFinished;
+        if (frontEndInterrupts())
+            return Interrupted;
+    }
 }
 
 static bool inCheck() {
@@ -70,8 +90,17 @@ void decideMove() {
     wakeSearchThread();
     int mover = gameState.sideToMove;
     uint32_t budget = std::min(moveBudgetMs, spendableMs());
-    bool finished = waitEventFor(stoppedEvent, budget);
-    stopSearchWithExtraTime(finished ? 0 : budget);
+    switch (waitForSearch(budget)) {
+    case SearchFinished:
+        stopSearchWithExtraTime(0);
+        break;
+    case BudgetSpent:
+        stopSearchWithExtraTime(budget);
+        break;
+    case Interrupted:
+        stopSearch();
+        break;
+    }
 
     // Step 7. The move, and a draw it brings about.
     Move move = rootResult.move;

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -54,6 +56,11 @@ void makeStdioUnbuffered() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::fflush(nullptr);
+}
+
+bool inputPending() {
+    pollfd input = {0, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
 }
 
 void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }

@@ -28,5 +28,7 @@ void joinThread(std::thread& thread);
 
 // Every line printed reaches the front end at once.
 void makeStdioUnbuffered();
+// True when standard input can be read without blocking.
+bool inputPending();
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();

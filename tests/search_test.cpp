@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/engine.h"
+#include "search/search.h"
+
+// Searches a set-up position on this thread, to a depth limit.
+static void searchPosition(const char* fen, uint32_t depth) {
+    ASSERT_TRUE(setupPosition(fen, false)) << fen;
+    clearKillers();
+    engineState = Waiting;
+    stopFlag = 0;
+    depthLimit = depth;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+}
+
+static std::string rootMove() {
+    char text[8];
+    moveToText(text, rootResult.move);
+    return text;
+}
+
+struct MateCase {
+    const char* fen;
+    int16_t score;
+};
+
+TEST(Search, FindsMatesWithTheirDistance) {
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},          // back-rank mate in one
+        {"k7/8/2K5/8/8/8/8/7R w - -", 8097},              // mate in two
+        {"7k/8/5K2/8/8/8/8/6R1 w - -", 8097},             // the king first, then the rook
+    };
+    for (const MateCase& c : cases) {
+        searchPosition(c.fen, 12);
+        EXPECT_EQ(rootResult.score, c.score) << c.fen << " " << rootMove();
+        EXPECT_TRUE(mateFlag) << c.fen;
+        EXPECT_NE(rootResult.move, 0) << c.fen;
+    }
+}
+
+TEST(Search, MatedAndStalematedRoots) {
+    // Black to move is checkmated: no move, mated at ply 0.
+    searchPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -", 6);
+    EXPECT_EQ(rootResult.move, 0);
+    EXPECT_EQ(rootResult.score, -8100);
+    EXPECT_TRUE(mateFlag);
+
+    // Stalemate: no move; not a draw by the rules that isDraw knows, so -8190.
+    searchPosition("7k/5Q2/6K1/8/8/8/8/8 b - -", 6);
+    EXPECT_EQ(rootResult.move, 0);
+    EXPECT_EQ(rootResult.score, -8190);
+    EXPECT_FALSE(mateFlag);
+}
+
+TEST(Search, WinsHangingMaterialAtSmallDepth) {
+    // The knight on d5 takes the undefended queen on c7.
+    searchPosition("r3k3/2q5/8/3N4/8/8/8/4K3 w - -", 4);
+    EXPECT_EQ(rootMove(), "d5c7");
+    EXPECT_GT(rootResult.score, 500);
+}
+
+TEST(Search, BareKingsAreADraw) {
+    searchPosition("8/8/4k3/8/8/3K4/8/8 w - -", 6);
+    EXPECT_EQ(rootResult.score, 0);
+}
+
+TEST(Search, NodeCountIsRepeatable) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
+    searchPosition(fen, 5);
+    uint32_t first = searchNodes;
+    Move move = rootResult.move;
+    searchPosition(fen, 5);
+    EXPECT_EQ(searchNodes, first);
+    EXPECT_EQ(rootResult.move, move);
+    EXPECT_GT(first, 100u);
+}
+
+TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
+    ASSERT_TRUE(setupPosition("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -", false));
+    Position before = pos;
+    HistoryEntry* top = historyTop;
+    engineState = Waiting;
+    stopFlag = 0;
+    std::thread searcher(iterativeDeepening);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto stopped = std::chrono::steady_clock::now();
+    stopFlag = 1;
+    searcher.join();
+    auto lag = std::chrono::steady_clock::now() - stopped;
+    stopFlag = 0;
+    EXPECT_LT(lag, std::chrono::milliseconds(250));
+    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+    EXPECT_EQ(historyTop, top);
+    EXPECT_EQ(currentPly, plyStack);
+    EXPECT_NE(rootResult.move, 0);
+}
