@@ -25,54 +25,6 @@ bool drawnAt(int top, uint64_t key, int clock, int count) {
     return false;
 }
 
-template <Colour Us>
-bool wouldRepeatFor(Move move, uint8_t count) {
-    constexpr uint16_t ShortRight = Us == White ? WhiteShortRight : BlackShortRight;
-    constexpr uint16_t LongRight = Us == White ? WhiteLongRight : BlackLongRight;
-    constexpr uint16_t Pending = Us == White ? WhitePending : BlackPending;
-    constexpr int ShortCorner = Us == White ? H1 : H8;
-    constexpr int LongCorner = Us == White ? A1 : A8;
-    // Each right's key sits on the square its king would castle to.
-    constexpr int ShortKey = Us == White ? G1 : G8;
-    constexpr int LongKey = Us == White ? C1 : C8;
-    constexpr int KingRow = Us == White ? WhiteKing : BlackKing;
-
-    if (moveKind(move) != Quiet)
-        return false;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
-    const PieceCode piece = pos.board[from];
-    // A pawn move is irreversible.
-    if (piece == pieceCode(Pawn, Us))
-        return false;
-
-    // The key makeMove would give the position after the move.
-    uint64_t key = pos.hashKey;
-    if (pos.epSquare)
-        key ^= HashKeys[0][pos.epSquare];
-    const int row = piece == NoPiece ? KingRow : piece;
-    key ^= HashKeys[row][from] ^ HashKeys[row][to];
-    if ((pos.castling & RightsAndPending) && !(pos.castling & Pending)) {
-        uint16_t lost = 0;
-        if (piece == NoPiece)
-            lost = ShortRight | LongRight;
-        else if (piece == pieceCode(Rook, Us) && from == ShortCorner)
-            lost = ShortRight;
-        else if (piece == pieceCode(Rook, Us) && from == LongCorner)
-            lost = LongRight;
-        lost &= pos.castling;
-        if (lost & ShortRight)
-            key ^= HashKeys[0][ShortKey];
-        if (lost & LongRight)
-            key ^= HashKeys[0][LongKey];
-    }
-
-    const int top = int(historyTop - history) + 1;
-    return drawnAt(top, key, historyTop->halfmoveClock + 1, count);
-}
-
-constexpr bool (*WouldRepeat[2])(Move, uint8_t) = {wouldRepeatFor<Black>, wouldRepeatFor<White>};
-
 }  // namespace
 
 bool isDraw(uint8_t count) {
@@ -80,4 +32,19 @@ bool isDraw(uint8_t count) {
     return drawnAt(top, historyTop->key, historyTop->halfmoveClock, count);
 }
 
-bool wouldRepeat(Move move, uint8_t count) { return WouldRepeat[pos.sideToMove](move, count); }
+bool wouldRepeat(Move move, uint8_t count) {
+    if (moveKind(move) != Quiet)
+        return false;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const PieceCode piece = pos.board[from];
+    if (piece == WhitePawn || piece == BlackPawn)
+        return false;   // irreversible
+    // A move that drops a castling right or an en-passant square reaches a
+    // placement not seen since they were set, so only the mover's keys matter.
+    const int kingRow = pos.sideToMove == White ? WhiteKing : BlackKing;
+    const int row = piece == NoPiece ? kingRow : piece;
+    const uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
+    const int top = int(historyTop - history) + 1;
+    return drawnAt(top, key, historyTop->halfmoveClock + 1, count);
+}
