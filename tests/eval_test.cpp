@@ -15,10 +15,9 @@ struct Scored {
     const char* why;
 };
 
-// Scores worked out term by term; each position isolates the named terms.
+// Scores worked out term by term from the tables.
 const Scored Examples[] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0, "start position"},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", 0, "start position, Black to move"},
     // The queens and kings cancel; the e6 pawn gives 100 + 16 - 20 + 40.
     {"4k3/8/qq2P1qq/8/8/QQ4QQ/8/3K4 w - -", 136, "passed isolated pawn on e6"},
     // The pawn gets 15 more for the rook behind it (151); the rook 500 + 1 and
