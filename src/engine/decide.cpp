@@ -50,13 +50,14 @@ static bool inCheck() {
     return check;
 }
 
-static bool hasLegalMove() {
-    ScoredMove* list = currentPly->moves;
+// The first legal move in generation order, or 0 when there is none.
+static Move firstLegalMove() {
+    static ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     for (ScoredMove* m = list; end && m < end; ++m)
         if (isLegalMove(m->move))
-            return true;
-    return false;
+            return m->move;
+    return 0;
 }
 
 static void sendResult(const char* line) {
@@ -102,9 +103,13 @@ void decideMove() {
         break;
     }
 
-    // Step 7. The move, and a draw it brings about.
+    // Step 7. The move, and a draw it brings about. A search stopped before
+    // it found anything must not leave the engine silent while the game goes
+    // on: it then plays its first legal move.
     Move move = rootResult.move;
     int16_t score = rootResult.score;
+    if (move == 0 && !isDraw(2))
+        move = firstLegalMove();
     if (move != 0) {
         playGameMove(move);
         moveToText(text, move);
@@ -117,7 +122,7 @@ void decideMove() {
     } else if (score == 0) {
         sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
         logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
-    } else if (!mateFlag && !hasLegalMove() && !inCheck()) {
+    } else if (!mateFlag && !inCheck()) {
         // Stalemated: claim the draw rather than let the clock run out.
         sendResult("1/2-1/2 {Stalemate}\n");
         logEntry("-M: 1/2-1/2 {Stalemate}");
