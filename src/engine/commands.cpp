@@ -185,7 +185,7 @@ static void setboardCommand() {
 
 static void moveCommand(Move move) {
     if (!isLegalMove(move)) {
-        std::printf("Illegal move: %s\n", command);
+        sendToFrontEnd("Illegal move: %s\n", command);
         logEntry("-M: Illegal move: ", command);
         return;
     }
@@ -199,10 +199,10 @@ bool handshake() {
     ignoreInterrupts();
     readToken(command);
     if (std::strncmp(command, "xboard", 6) != 0)
-        std::printf("Engine works only with xboard protocol ver. 2\n");
-    std::printf("\n");
-    std::printf("feature %s=%s\n", "done", "0");
-    std::printf("feature %s=%s\n", "setboard", "1");
+        sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
+    sendToFrontEnd("\n");
+    sendToFrontEnd("feature %s=%s\n", "done", "0");
+    sendToFrontEnd("feature %s=%s\n", "setboard", "1");
 
     createEvent(startEvent, false);
     engineState = Waiting;
@@ -211,10 +211,10 @@ bool handshake() {
 
     initTables();
     initPieceSquareTables();
-    clearHashTable();
-    // A front end that moves before "new" plays from the start position.
+    // Setting up clears the transposition table; a front end that moves
+    // before "new" plays from the start position.
     setupPosition(StartFen, false);
-    std::printf("feature done=1\n");
+    sendToFrontEnd("feature done=1\n");
     return true;
 }
 

@@ -2,7 +2,6 @@
 // thread; then the move, and the result line when the game is over.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
@@ -60,10 +59,6 @@ static Move firstLegalMove() {
     return 0;
 }
 
-static void sendResult(const char* line) {
-    std::printf("%s", line);
-}
-
 void decideMove() {
     char text[8];
 
@@ -73,7 +68,7 @@ void decideMove() {
         Move move = Move(slot->move);
         playGameMove(move);
         moveToText(text, move);
-        std::printf("move %s\n", text);
+        sendToFrontEnd("move %s\n", text);
         logEntry("-M: move(book): ", text);
         bookMovePlayed = true;
         engineState = Waiting;
@@ -113,18 +108,18 @@ void decideMove() {
     if (move != 0) {
         playGameMove(move);
         moveToText(text, move);
-        std::printf("move %s\n", text);
+        sendToFrontEnd("move %s\n", text);
         logEntry("move ", text);
         if (isDraw(2)) {
-            sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+            sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
             logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
         }
     } else if (score == 0) {
-        sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+        sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
         logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
     } else if (!mateFlag && !inCheck()) {
         // Stalemated: claim the draw rather than let the clock run out.
-        sendResult("1/2-1/2 {Stalemate}\n");
+        sendToFrontEnd("1/2-1/2 {Stalemate}\n");
         logEntry("-M: 1/2-1/2 {Stalemate}");
     }
 
@@ -133,11 +128,11 @@ void decideMove() {
         logEntry("-M: mate? ", score);
         if (score <= -MateScore) {
             const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
-            sendResult(line);
+            sendToFrontEnd("%s", line);
             logEntry("-M: ", line);
         } else if (score >= MateScore - 1) {
             const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
-            std::printf("%s\n", line);
+            sendToFrontEnd("%s\n", line);
             logEntry("-M: ", line, score);
         }
     }

@@ -2,7 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 
@@ -56,6 +58,16 @@ void makeStdioUnbuffered() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::fflush(nullptr);
+}
+
+void sendToFrontEnd(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length > 0)
+        std::fwrite(text, 1, std::min<size_t>(size_t(length), sizeof text - 1), stdout);
 }
 
 bool inputPending() {
