@@ -2,7 +2,6 @@
 // the text is not read. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history, the GameState and the table as they were.
-#include <cstdio>
 
 #include "book/book.h"
 #include "engine/engine.h"
@@ -166,7 +165,7 @@ bool setupPosition(const char* text, bool loadBookFlag) {
 
     clearHashTable();
     if (loadBookFlag && !loadBook(BookFileName)) {
-        std::printf("tellusererror BOOK ERROR!\n");
+        sendToFrontEnd("tellusererror BOOK ERROR!\n");
         logEntry("-\ttellusererror BOOK ERROR!\n");
     }
     mateFlag = 0;
