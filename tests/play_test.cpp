@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "engine/engine.h"
@@ -43,6 +44,38 @@ static Game play(const std::string& input) {
     return game;
 }
 
+// The text of the first "move" line, or "" when there is none.
+static std::string firstMove(const std::string& output) {
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("move ", 0) == 0)
+            return line.substr(5);
+    return "";
+}
+
+// The log line next to the first line equal to `line`: the one after it
+// (offset 1) or before it (offset -1); "" when there is none.
+static std::string lineNextTo(const std::string& log, const std::string& line, int offset) {
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    for (std::string each; std::getline(text, each);)
+        lines.push_back(each);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == line && i + offset < lines.size())
+            return lines[i + offset];
+    return "";
+}
+
+// A game-move key line: two words of one to eight lowercase hexadecimal digits.
+static bool isKeyLine(const std::string& line) {
+    size_t blank = line.find(' ');
+    auto hex = [](const std::string& word) {
+        return !word.empty() && word.size() <= 8 &&
+               word.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    return blank != std::string::npos && hex(line.substr(0, blank)) && hex(line.substr(blank + 1));
+}
+
 static std::string afterHandshake(const std::string& output) {
     size_t done = output.find("feature done=1\n");
     return done == std::string::npos ? output : output.substr(done + 15);
@@ -66,8 +99,8 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     std::string log = readLog(engine);
     // Each game move is followed by its key line; the engine's "move" entry
     // comes after the key line of the move it played.
-    EXPECT_TRUE(std::regex_search(log, std::regex("::cmd:: e2e4\n[0-9a-f]{1,8} [0-9a-f]{1,8}\n")));
-    EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9a-f]{1,8} [0-9a-f]{1,8}\nmove " + reply + "\n")));
+    EXPECT_TRUE(isKeyLine(lineNextTo(log, "::cmd:: e2e4", 1))) << log;
+    EXPECT_TRUE(isKeyLine(lineNextTo(log, "move " + reply, -1))) << log;
     removeDirectory(engine);
 }
 
@@ -75,10 +108,10 @@ TEST(Game, GoBeforeAnyClockMovesAtOnce) {
     auto start = Clock::now();
     Game game = play("new\ngo\n");
     EXPECT_LT(millisecondsSince(start), 2000);
-    std::smatch move;
     std::string output = afterHandshake(game.output);
-    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
-    EXPECT_TRUE(legalAfter(StartFen, {}, move[1].str()));
+    std::string move = firstMove(output);
+    ASSERT_FALSE(move.empty()) << output;
+    EXPECT_TRUE(legalAfter(StartFen, {}, move));
     EXPECT_EQ(game.status, 0);
     removeDirectory(game.engine);
 }
@@ -86,9 +119,9 @@ TEST(Game, GoBeforeAnyClockMovesAtOnce) {
 TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
     Game game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
     std::string output = afterHandshake(game.output);
-    std::smatch move;
-    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move[1].str())) << output;
+    std::string move = firstMove(output);
+    ASSERT_FALSE(move.empty()) << output;
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move)) << output;
     EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
     removeDirectory(game.engine);
 }
@@ -98,18 +131,18 @@ TEST(Game, IllegalMovesAreRefusedAndTheBoardKept) {
     std::string output = afterHandshake(game.output);
     EXPECT_NE(output.find("Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n"), std::string::npos)
         << output;
-    std::smatch move;
-    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move[1].str()));
+    std::string move = firstMove(output);
+    ASSERT_FALSE(move.empty()) << output;
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
     removeDirectory(game.engine);
 }
 
 TEST(Game, RejectedSetboardKeepsThePositionAndIsLogged) {
     Game game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
-    std::smatch move;
     std::string output = afterHandshake(game.output);
-    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move[1].str()));
+    std::string move = firstMove(output);
+    ASSERT_FALSE(move.empty()) << output;
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
     std::string log = readLog(game.engine);
     EXPECT_NE(log.find("::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
                        "-M: tellusererror Illegal position\n::cmd:: e7e5\n"),
