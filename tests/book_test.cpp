@@ -72,33 +72,33 @@ static Move bookMoveAfter(const Line& path) {
     return found;
 }
 
-static void expectStartPosition() {
-    Position start = pos;
-    HistoryEntry* top = historyTop;
-    setupPosition(StartFen, false);
-    EXPECT_EQ(start.hashKey, pos.hashKey);
-    EXPECT_EQ(start.occupied, pos.occupied);
-    EXPECT_EQ(start.occupiedFiles, pos.occupiedFiles);
-    EXPECT_EQ(start.occupiedA1H8, pos.occupiedA1H8);
-    EXPECT_EQ(start.occupiedA8H1, pos.occupiedA8H1);
+// The board holds the position it held before the load, every view of it.
+static void expectUnchanged(const Position& before) {
+    EXPECT_EQ(before.hashKey, pos.hashKey);
+    EXPECT_EQ(before.occupied, pos.occupied);
+    EXPECT_EQ(before.occupiedFiles, pos.occupiedFiles);
+    EXPECT_EQ(before.occupiedA1H8, pos.occupiedA1H8);
+    EXPECT_EQ(before.occupiedA8H1, pos.occupiedA8H1);
     for (int code = 1; code <= 10; ++code)
-        EXPECT_EQ(start.pieces[code], pos.pieces[code]) << "piece " << code;
+        EXPECT_EQ(before.pieces[code], pos.pieces[code]) << "piece " << code;
     for (int colour : {Black, White}) {
-        EXPECT_EQ(start.occupiedBy[colour], pos.occupiedBy[colour]);
-        EXPECT_EQ(start.kingSquare[colour], pos.kingSquare[colour]);
+        EXPECT_EQ(before.occupiedBy[colour], pos.occupiedBy[colour]);
+        EXPECT_EQ(before.kingSquare[colour], pos.kingSquare[colour]);
     }
     for (int s = 0; s < 64; ++s)
-        EXPECT_EQ(start.board[s], pos.board[s]) << "square " << s;
-    EXPECT_EQ(start.castling, pos.castling);
-    EXPECT_EQ(start.epSquare, pos.epSquare);
-    EXPECT_EQ(start.material, pos.material);
-    EXPECT_EQ(start.sideToMove, pos.sideToMove);
-    EXPECT_EQ(top, history);
+        EXPECT_EQ(before.board[s], pos.board[s]) << "square " << s;
+    EXPECT_EQ(before.castling, pos.castling);
+    EXPECT_EQ(before.epSquare, pos.epSquare);
+    EXPECT_EQ(before.material, pos.material);
+    EXPECT_EQ(before.sideToMove, pos.sideToMove);
+    EXPECT_EQ(historyTop, history);
 }
 
 struct DrawnLoad {
     int chosen;
     bool loaded;
+    Position before;
+    uint16_t ageAfter;   // the age was 5 before the load
 };
 
 // The loader seeds its draw with the time in seconds. This writes the book that
@@ -108,24 +108,25 @@ static DrawnLoad loadDrawn(int count, const std::function<std::string(int chosen
     const std::string path = scratchFile("drawn.book");
     for (;;) {
         setupPosition(StartFen, false);
-        std::time_t before = std::time(nullptr);
-        int chosen = drawBookLine(count, uint32_t(before));
+        const Position before = pos;
+        searchAge = 5;
+        std::time_t second = std::time(nullptr);
+        int chosen = drawBookLine(count, uint32_t(second));
         writeFile(path, makeBook(chosen));
         bool loaded = loadBook(path.c_str());
-        if (std::time(nullptr) == before)
-            return {chosen, loaded};
+        if (std::time(nullptr) == second)
+            return {chosen, loaded, before, searchAge};
     }
 }
 
 TEST(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
     const std::vector<Line> lines = {{d4, d5}, {e4, c5, nf3}, {e4, e6, d4}};
     PlyRecord* ply = currentPly;
-    searchAge = 5;
     DrawnLoad load = loadDrawn(3, [&](int) { return bookText(3, lines); });
     ASSERT_TRUE(load.loaded);
-    EXPECT_EQ(searchAge, 5);
+    EXPECT_EQ(load.ageAfter, 5);
     EXPECT_EQ(currentPly, ply);
-    expectStartPosition();
+    expectUnchanged(load.before);
 
     EXPECT_EQ(bookMoveAfter({}), lines[load.chosen][0]);
     // After 1.e4 the drawn line's reply, or else that of the last line in the file.
@@ -189,7 +190,8 @@ TEST(BookLoad, IllegalFirstMoveFailsAtOnce) {
         return bookText(3, lines);
     });
     EXPECT_FALSE(load.loaded);
-    expectStartPosition();
+    EXPECT_EQ(load.ageAfter, 5);
+    expectUnchanged(load.before);
     EXPECT_EQ(bookMoveAfter({}), 0);
 }
 
@@ -204,7 +206,8 @@ TEST(BookLoad, LineBrokenPartWayIsTakenBackAndStoresNothing) {
         return bookText(3, lines);
     });
     EXPECT_FALSE(load.loaded);
-    expectStartPosition();
+    EXPECT_EQ(load.ageAfter, 5);
+    expectUnchanged(load.before);
     EXPECT_EQ(bookMoveAfter({d4}), d5);
     EXPECT_EQ(bookMoveAfter({e4}), 0);
     EXPECT_EQ(bookMoveAfter({e4, e5, nf3}), 0);
@@ -217,11 +220,12 @@ TEST(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
         const std::string path = scratchFile("count.book");
         writeFile(path, bookText(header, {{e4, e5}, {d4, d5}, {c4, c5}}));
         ASSERT_TRUE(setupPosition(StartFen, false));
+        const Position before = pos;
         EXPECT_FALSE(loadBook(path.c_str()));
         EXPECT_EQ(bookMoveAfter({e4}), e5);
         EXPECT_EQ(bookMoveAfter({d4}), d5);
         EXPECT_EQ(bookMoveAfter({c4}), c5);
-        expectStartPosition();
+        expectUnchanged(before);
     }
 }
 
@@ -245,11 +249,12 @@ TEST(BookLoad, DamagedFilesFail) {
         SCOPED_TRACE(c.name);
         writeFile(path, c.bytes);
         ASSERT_TRUE(setupPosition(StartFen, false));
+        const Position before = pos;
         searchAge = 3;
         EXPECT_FALSE(loadBook(path.c_str()));
         EXPECT_EQ(searchAge, 3);
         EXPECT_EQ(bookMoveAfter({e4}), c.firstLineStored ? e5 : 0);
-        expectStartPosition();
+        expectUnchanged(before);
     }
     ASSERT_TRUE(setupPosition(StartFen, false));
     EXPECT_FALSE(loadBook(scratchFile("missing.book").c_str()));
