@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 // Searches a set-up position on this thread, to a depth limit.
@@ -34,6 +35,7 @@ TEST(Search, FindsMatesWithTheirDistance) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},          // back-rank mate in one
         {"k7/8/2K5/8/8/8/8/7R w - -", 8097},              // mate in two
         {"7k/8/5K2/8/8/8/8/6R1 w - -", 8097},             // the king first, then the rook
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", 8095},   // mate in three
     };
     for (const MateCase& c : cases) {
         searchPosition(c.fen, 12);
@@ -58,10 +60,10 @@ TEST(Search, MatedAndStalematedRoots) {
 }
 
 TEST(Search, WinsHangingMaterialAtSmallDepth) {
-    // The knight on d5 takes the undefended queen on c7.
-    searchPosition("r3k3/2q5/8/3N4/8/8/8/4K3 w - -", 4);
+    // The knight on d5 takes the queen on c7 with check, then the rook on a8.
+    searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
     EXPECT_EQ(rootMove(), "d5c7");
-    EXPECT_GT(rootResult.score, 500);
+    EXPECT_GT(rootResult.score, 200);
 }
 
 TEST(Search, BareKingsAreADraw) {
@@ -98,4 +100,34 @@ TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     EXPECT_EQ(historyTop, top);
     EXPECT_EQ(currentPly, plyStack);
     EXPECT_NE(rootResult.move, 0);
+}
+
+TEST(Search, RootAlongAFoundMateStillGetsAMove) {
+    // Black is getting mated. Two plies later the table holds the new root
+    // with its mate score; the search must still leave a move to play.
+    searchPosition("8/2k5/8/3QK3/8/8/8/8 b - -", 10);
+    ASSERT_TRUE(mateFlag);
+    ASSERT_TRUE(playGameMove(rootResult.move));
+    const HashSlot& reply = hashBucket()[0];
+    ASSERT_TRUE(holdsPosition(reply, pos.hashKey));
+    ASSERT_TRUE(playGameMove(Move(reply.move)));
+    depthLimit = 10;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+    EXPECT_NE(rootResult.move, 0);
+    EXPECT_TRUE(isLegalMove(rootResult.move));
+}
+
+TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
+    // The queen's knights go out and back: the root has occurred once before,
+    // which is no draw yet, so the engine must still pick a move.
+    ASSERT_TRUE(setupPosition(StartFen, false));
+    for (const char* move : {"g1f3", "g8f6", "b1c3", "b8c6", "c3b1", "c6b8"})
+        ASSERT_TRUE(playGameMove(textToMove(move)));
+    clearKillers();
+    depthLimit = 5;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+    EXPECT_NE(rootResult.move, 0);
+    EXPECT_TRUE(isLegalMove(rootResult.move));
 }

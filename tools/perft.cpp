@@ -1,4 +1,90 @@
+// perft and divide: leaf counts of all legal lines, to compare with published
+// counts and to find a faulty move by splitting the count by root move.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "search/search.h"
 #include "tools/tools.h"
 
-int runPerft(int, char**) { return 2; }
-int runDivide(int, char**) { return 2; }
+// The engine's setup ignores the en-passant field; published counts depend on
+// it, so it is taken here: the square, and its key in the position's key.
+static bool readEnPassant(const char* fen) {
+    const char* field = fen;
+    for (int skip = 0; skip < 3; ++skip) {
+        while (*field == ' ')
+            ++field;
+        while (*field && *field != ' ')
+            ++field;
+    }
+    while (*field == ' ')
+        ++field;
+    if (*field == 0 || *field == '-')
+        return true;
+    if (field[0] < 'a' || field[0] > 'h' || (field[2] != 0 && field[2] != ' '))
+        return false;
+    // The skipped square lies behind the pawn of the side that just moved.
+    char rank = pos.sideToMove == White ? '6' : '3';
+    if (field[1] != rank)
+        return false;
+    int square = 8 * ('8' - rank) + (field[0] - 'a');
+    pos.epSquare = uint8_t(square);
+    pos.hashKey ^= HashKeys[0][square];
+    historyTop->key ^= HashKeys[0][square];
+    return true;
+}
+
+static bool readArguments(int argc, char** argv, int& depth) {
+    if (argc != 2) {
+        std::fprintf(stderr, "expected a FEN and a depth\n");
+        return false;
+    }
+    char* end;
+    long value = std::strtol(argv[1], &end, 10);
+    if (*end != 0 || value < 0 || value > MaxDepth) {
+        std::fprintf(stderr, "bad depth: %s\n", argv[1]);
+        return false;
+    }
+    depth = int(value);
+    if (!setupPosition(argv[0], false) || !readEnPassant(argv[0])) {
+        std::fprintf(stderr, "illegal position: %s\n", argv[0]);
+        return false;
+    }
+    currentPly = plyStack + 1;
+    return true;
+}
+
+int runPerft(int argc, char** argv) {
+    int depth;
+    if (!readArguments(argc, argv, depth))
+        return 2;
+    std::printf("%llu\n", static_cast<unsigned long long>(perft(depth)));
+    return 0;
+}
+
+int runDivide(int argc, char** argv) {
+    int depth;
+    if (!readArguments(argc, argv, depth) || depth < 1)
+        return 2;
+    PlyRecord* root = currentPly;
+    ScoredMove* end = generateMoves[pos.sideToMove](root->moves);
+    uint64_t total = 0;
+    if (end) {
+        saveUndoBlock();
+        for (ScoredMove* m = root->moves; m < end; ++m) {
+            makeMove(m->move);
+            ++currentPly;
+            if (perft(0)) {
+                uint64_t count = perft(depth - 1);
+                char text[8];
+                moveToText(text, m->move);
+                std::printf("%s %llu\n", text, static_cast<unsigned long long>(count));
+                total += count;
+            }
+            --currentPly;
+            unmakeMove(m->move);
+        }
+    }
+    std::printf("total %llu\n", static_cast<unsigned long long>(total));
+    return 0;
+}

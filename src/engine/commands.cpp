@@ -26,29 +26,52 @@
 constexpr int BufferSize = 256;
 static char command[BufferSize];
 
+// Input is taken a character at a time (standard input is unbuffered), so
+// that the engine can look at what the front end sends while it thinks
+// without ever blocking on it. At most one whole token is held back.
+static struct {
+    char token[BufferSize];
+    int length;
+    bool ready;       // token holds a whole token
+    bool ended;       // the end of input has been read
+    int delimiter;    // the character that ended the last token taken
+} input;
+
+static void takeCharacter(int c) {
+    if (c == EOF) {
+        input.ended = true;
+        input.ready = input.length > 0;
+    } else if (std::isspace(c)) {
+        input.ready = input.length > 0;
+    } else if (input.length < BufferSize - 1) {
+        input.token[input.length++] = char(c);
+    }
+    if (input.ready) {
+        input.token[input.length] = 0;
+        input.delimiter = c;
+    }
+}
+
 // Reads one whitespace-separated token. A token longer than the buffer is
 // consumed whole and kept cut to its first 255 characters. False at the end
 // of input.
 static bool readToken(char* buffer) {
-    int c;
-    do
-        c = std::getchar();
-    while (c != EOF && std::isspace(c));
-    if (c == EOF)
+    while (!input.ready && !input.ended)
+        takeCharacter(std::getchar());
+    if (!input.ready)
         return false;
-    int length = 0;
-    for (; c != EOF && !std::isspace(c); c = std::getchar())
-        if (length < BufferSize - 1)
-            buffer[length++] = char(c);
-    buffer[length] = 0;
+    std::memcpy(buffer, input.token, size_t(input.length) + 1);
+    input.length = 0;
+    input.ready = false;
     return true;
 }
 
-// Reads the rest of the line, its line feed included, into the buffer: at most
-// 254 characters. False when the line is longer; it is then consumed whole.
+// The rest of the current line after the last token, its line feed included,
+// into the buffer: at most 254 characters. False when the line is longer; it
+// is then consumed whole.
 static bool readRestOfLine(char* buffer) {
-    int length = 0, c;
-    while ((c = std::getchar()) != EOF) {
+    int length = 0;
+    for (int c = input.delimiter; c != EOF; c = std::getchar()) {
         if (length < BufferSize - 2)
             buffer[length++] = char(c);
         else
@@ -56,9 +79,26 @@ static bool readRestOfLine(char* buffer) {
         if (c == '\n')
             break;
     }
+    input.delimiter = '\n';
     bool fits = length < BufferSize;
     buffer[fits ? length : BufferSize - 2] = 0;
     return fits;
+}
+
+// Commands that cut the engine's thinking short: it moves at once and the
+// loop then acts on them.
+static bool interrupts(const char* token) {
+    static const char* const Words[] = {"quit", "force", "new", "result", "setboard", "?"};
+    for (const char* word : Words)
+        if (std::strncmp(token, word, std::strlen(word)) == 0)
+            return true;
+    return false;
+}
+
+bool frontEndInterrupts() {
+    while (!input.ready && !input.ended && inputPending())
+        takeCharacter(std::getchar());
+    return input.ready ? interrupts(input.token) : input.ended;
 }
 
 static bool isCommand(const char* token, const char* word) {
@@ -129,20 +169,10 @@ static void levelCommand() {
 // The score and comment after "result" are not commands ("{White loses on
 // time}" holds one): they are logged and dropped with the rest of the line.
 static void skipRestOfLine() {
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-        if (std::isspace(c))
-            continue;
-        char token[BufferSize];
-        int length = 0;
-        for (; c != EOF && c != '\n' && !std::isspace(c); c = std::getchar())
-            if (length < BufferSize - 1)
-                token[length++] = char(c);
-        token[length] = 0;
-        logEntry("::cmd:: ", token);
-        if (c == '\n' || c == EOF)
-            break;
-    }
+    char line[BufferSize];
+    readRestOfLine(line);
+    for (char* word = std::strtok(line, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
+        logEntry("::cmd:: ", word);
 }
 
 static void setboardCommand() {
@@ -155,7 +185,7 @@ static void setboardCommand() {
 
 static void moveCommand(Move move) {
     if (!isLegalMove(move)) {
-        std::printf("Illegal move: %s\n", command);
+        sendToFrontEnd("Illegal move: %s\n", command);
         logEntry("-M: Illegal move: ", command);
         return;
     }
@@ -169,10 +199,10 @@ bool handshake() {
     ignoreInterrupts();
     readToken(command);
     if (std::strncmp(command, "xboard", 6) != 0)
-        std::printf("Engine works only with xboard protocol ver. 2\n");
-    std::printf("\n");
-    std::printf("feature %s=%s\n", "done", "0");
-    std::printf("feature %s=%s\n", "setboard", "1");
+        sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
+    sendToFrontEnd("\n");
+    sendToFrontEnd("feature %s=%s\n", "done", "0");
+    sendToFrontEnd("feature %s=%s\n", "setboard", "1");
 
     createEvent(startEvent, false);
     engineState = Waiting;
@@ -181,10 +211,10 @@ bool handshake() {
 
     initTables();
     initPieceSquareTables();
-    clearHashTable();
-    // A front end that moves before "new" plays from the start position.
+    // Setting up clears the transposition table; a front end that moves
+    // before "new" plays from the start position.
     setupPosition(StartFen, false);
-    std::printf("feature done=1\n");
+    sendToFrontEnd("feature done=1\n");
     return true;
 }
 

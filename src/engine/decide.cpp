@@ -1,7 +1,7 @@
 // The engine's turn: a book move at once, or a search timed by the main
 // thread; then the move, and the result line when the game is over.
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
@@ -23,6 +23,25 @@ void stopSearchWithExtraTime(uint32_t spentMs) {
     waitEvent(stoppedEvent);
 }
 
+enum WaitOutcome { SearchFinished, BudgetSpent, Interrupted };
+
+// The timed wait for the search, which also watches the front end so that
+// "quit" or "force" need not wait for the budget to run out.
+static WaitOutcome waitForSearch(uint32_t budgetMs) {
+    constexpr uint32_t InputCheckMs = 10;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return waitEventFor(stoppedEvent, 0) ? SearchFinished : BudgetSpent;
+        if (waitEventFor(stoppedEvent, std::min<uint32_t>(uint32_t(left), InputCheckMs)))
+            return SearchFinished;
+        if (frontEndInterrupts())
+            return Interrupted;
+    }
+}
+
 static bool inCheck() {
     pos.sideToMove ^= 1;
     bool check = canCaptureKing();
@@ -30,17 +49,14 @@ static bool inCheck() {
     return check;
 }
 
-static bool hasLegalMove() {
-    ScoredMove* list = currentPly->moves;
+// The first legal move in generation order, or 0 when there is none.
+static Move firstLegalMove() {
+    static ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     for (ScoredMove* m = list; end && m < end; ++m)
         if (isLegalMove(m->move))
-            return true;
-    return false;
-}
-
-static void sendResult(const char* line) {
-    std::printf("%s", line);
+            return m->move;
+    return 0;
 }
 
 void decideMove() {
@@ -52,7 +68,7 @@ void decideMove() {
         Move move = Move(slot->move);
         playGameMove(move);
         moveToText(text, move);
-        std::printf("move %s\n", text);
+        sendToFrontEnd("move %s\n", text);
         logEntry("-M: move(book): ", text);
         bookMovePlayed = true;
         engineState = Waiting;
@@ -70,27 +86,40 @@ void decideMove() {
     wakeSearchThread();
     int mover = gameState.sideToMove;
     uint32_t budget = std::min(moveBudgetMs, spendableMs());
-    bool finished = waitEventFor(stoppedEvent, budget);
-    stopSearchWithExtraTime(finished ? 0 : budget);
+    switch (waitForSearch(budget)) {
+    case SearchFinished:
+        stopSearchWithExtraTime(0);
+        break;
+    case BudgetSpent:
+        stopSearchWithExtraTime(budget);
+        break;
+    case Interrupted:
+        stopSearch();
+        break;
+    }
 
-    // Step 7. The move, and a draw it brings about.
+    // Step 7. The move, and a draw it brings about. A search stopped before
+    // it found anything must not leave the engine silent while the game goes
+    // on: it then plays its first legal move.
     Move move = rootResult.move;
     int16_t score = rootResult.score;
+    if (move == 0 && !isDraw(2))
+        move = firstLegalMove();
     if (move != 0) {
         playGameMove(move);
         moveToText(text, move);
-        std::printf("move %s\n", text);
+        sendToFrontEnd("move %s\n", text);
         logEntry("move ", text);
         if (isDraw(2)) {
-            sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+            sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
             logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
         }
     } else if (score == 0) {
-        sendResult("1/2-1/2 {Draw: repetition or statemate}\n");
+        sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
         logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
-    } else if (!mateFlag && !hasLegalMove() && !inCheck()) {
+    } else if (!mateFlag && !inCheck()) {
         // Stalemated: claim the draw rather than let the clock run out.
-        sendResult("1/2-1/2 {Stalemate}\n");
+        sendToFrontEnd("1/2-1/2 {Stalemate}\n");
         logEntry("-M: 1/2-1/2 {Stalemate}");
     }
 
@@ -99,11 +128,11 @@ void decideMove() {
         logEntry("-M: mate? ", score);
         if (score <= -MateScore) {
             const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
-            sendResult(line);
+            sendToFrontEnd("%s", line);
             logEntry("-M: ", line);
         } else if (score >= MateScore - 1) {
             const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
-            std::printf("%s\n", line);
+            sendToFrontEnd("%s\n", line);
             logEntry("-M: ", line, score);
         }
     }

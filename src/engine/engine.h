@@ -44,6 +44,10 @@ uint32_t spendableMs();
 
 bool handshake();
 int commandLoop();
+// Reads what the front end has sent without blocking; true when it asks the
+// engine to stop thinking (quit, force, new, result, setboard, "?", or the end
+// of input). The command itself is acted on after the move.
+bool frontEndInterrupts();
 
 // ---------------------------------------------------------------------------
 // Game moves at the root

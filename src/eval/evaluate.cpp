@@ -1,3 +1,127 @@
+#include <bit>
+
 #include "eval/eval.h"
 
-int16_t evaluate() { return 0; }
+namespace {
+
+constexpr int16_t PawnValue = 100;
+constexpr int16_t KnightValue = 310;
+constexpr int16_t BishopValue = 315;
+constexpr int16_t RookValue = 500;
+constexpr int16_t QueenValue = 920;
+
+constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
+constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
+
+constexpr Bitboard bit(int s) { return Bitboard(1) << (63 - s); }
+
+// White's squares as seen from Us: the same rank counted from Us's own side.
+template <Colour Us>
+constexpr int relative(int s) { return Us == White ? s : s ^ 56; }
+
+// Table entry of a piece of Us on s: Black reads the board turned by 180 degrees.
+template <Colour Us>
+constexpr int tableIndex(int s) { return Us == White ? s : 63 - s; }
+
+// The king's wing while plenty of material is left: a king tucked behind its
+// pawns, and not shut in by its own rook, is worth keeping there.
+template <Colour Us>
+int16_t shelter(Bitboard kingArea) {
+    constexpr Bitboard KingSide = bit(relative<Us>(F1)) | bit(relative<Us>(G1)) | bit(relative<Us>(H1));
+    constexpr Bitboard QueenSide = bit(relative<Us>(A1)) | bit(relative<Us>(B1)) | bit(relative<Us>(C1));
+    constexpr Bitboard KingSideWall = bit(relative<Us>(F2)) | bit(relative<Us>(G2)) | bit(relative<Us>(H2));
+    constexpr Bitboard KingSideCorner = bit(relative<Us>(G2)) | bit(relative<Us>(H2));
+    constexpr Bitboard QueenSideWall = bit(relative<Us>(A2)) | bit(relative<Us>(B2)) | bit(relative<Us>(C2));
+    constexpr Bitboard QueenSideCorner = bit(relative<Us>(A2)) | bit(relative<Us>(B2));
+
+    const Bitboard pawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard rooks = pos.pieces[pieceCode(Rook, Us)];
+    int16_t score = 0;
+    if ((kingArea & KingSide) && !(rooks & KingSide)) {
+        score += 4 * std::popcount(pawns & KingSideWall);
+        if (pawns & KingSideCorner)
+            score += 2;
+    }
+    if ((kingArea & QueenSide) && !(rooks & QueenSide)) {
+        score += 4 * std::popcount(pawns & QueenSideWall);
+        if (pawns & QueenSideCorner)
+            score += 2;
+    }
+    return score;
+}
+
+// Everything Us has, scored in Us's favour.
+template <Colour Us>
+int16_t sideScore(int m) {
+    constexpr Colour Them = Us == White ? Black : White;
+    const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
+    const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
+    const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
+
+    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them)];
+    const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
+
+    const int king = pos.kingSquare[Us];
+    int16_t score = PieceSquareTables[King][m][king];
+    if (m >= 36)
+        score += shelter<Us>(SquareMask[king]);
+
+    const int16_t* table = PieceSquareTables[Pawn][m];
+    for (Bitboard b = ourPawns; b;) {
+        const int s = popLowest(b);
+        score += PawnValue + table[tableIndex<Us>(s)];
+        if (!(ourPawns & NeighbourFilesMask[s]))
+            score -= 20;
+        // Ranks advanced beyond the second.
+        const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
+        if (ourPawns & SameFileMask[s]) {
+            score -= 8;
+            // Only the front pawn of a doubled pair can be passed.
+            if (!(ourPawns & ahead[s]) && !(theirPawns & passed[s]))
+                score += 8 * advance;
+        } else if (!(theirPawns & passed[s])) {
+            score += 8 * advance;
+            if (ourRooks & behind[s])
+                score += 15;
+        }
+    }
+
+    table = PieceSquareTables[Knight][m];
+    for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;)
+        score += KnightValue + table[tableIndex<Us>(popLowest(b))];
+
+    const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
+    table = PieceSquareTables[Bishop][m];
+    for (Bitboard b = bishops; b;)
+        score += BishopValue + table[tableIndex<Us>(popLowest(b))];
+    if ((bishops & LightSquares) && (bishops & DarkSquares))
+        score += 12;
+
+    table = PieceSquareTables[Rook][m];
+    for (Bitboard b = ourRooks; b;) {
+        const int s = popLowest(b);
+        score += RookValue + table[tableIndex<Us>(s)];
+        if (!(ourPawns & SameFileMask[s])) {
+            score += 8;
+            if (!(theirPawns & SameFileMask[s]))
+                score += 8;
+        }
+    }
+
+    table = PieceSquareTables[Queen][m];
+    for (Bitboard b = pos.pieces[pieceCode(Queen, Us)]; b;)
+        score += QueenValue + table[tableIndex<Us>(popLowest(b))];
+
+    return score;
+}
+
+}  // namespace
+
+int16_t evaluate() {
+    const int m = pos.material;
+    if (m <= 3 && !(pos.pieces[WhitePawn] | pos.pieces[BlackPawn]))
+        return 0;
+    const int16_t score = int16_t(sideScore<White>(m) - sideScore<Black>(m));
+    return pos.sideToMove == White ? score : int16_t(-score);
+}

@@ -40,3 +40,8 @@ bool isLegalMove(Move move);
 
 // True when the side to move could capture the enemy king.
 bool canCaptureKing();
+
+// The number of leaf positions of all legal move sequences of the given depth
+// from the current position, a move being legal when the opponent's full
+// generator then returns a list. Uses the ply records from currentPly on.
+uint64_t perft(int depth);

@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 
@@ -54,6 +58,21 @@ void makeStdioUnbuffered() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::fflush(nullptr);
+}
+
+void sendToFrontEnd(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length > 0)
+        std::fwrite(text, 1, std::min<size_t>(size_t(length), sizeof text - 1), stdout);
+}
+
+bool inputPending() {
+    pollfd input = {0, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
 }
 
 void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }

@@ -28,5 +28,10 @@ void joinThread(std::thread& thread);
 
 // Every line printed reaches the front end at once.
 void makeStdioUnbuffered();
+// Formats text for the front end and writes it in one piece, so that the
+// front end never reads half a line.
+void sendToFrontEnd(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when standard input can be read without blocking.
+bool inputPending();
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();

@@ -1,8 +1,161 @@
+// Coordinate notation and the FEN writer. The parser and the writer read the
+// GameState, which stays still while the search thread moves the Position.
+#include "engine/engine.h"
 #include "position/position.h"
 
-char* moveToText(char* buffer, Move) {
-    *buffer = 0;
-    return buffer;
+namespace {
+
+inline char* writeSquare(char* out, int s) {
+    *out++ = char('a' + fileOf(s));
+    *out++ = char('8' - rowOf(s));
+    return out;
 }
-Move textToMove(const char*) { return 0; }
-void writeFen(char* buffer) { *buffer = 0; }
+
+// -1 unless the two characters name a square.
+inline int readSquare(const char* text) {
+    if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')
+        return -1;
+    return ('8' - text[1]) * 8 + (text[0] - 'a');
+}
+
+// The promotion kind that a letter asks for, counted from PromoQueen; -1 for
+// any other letter.
+inline int promotionOffset(char letter) {
+    switch (letter) {
+    case 'q': return 0;
+    case 'n': return 1;
+    case 'r': return 2;
+    case 'b': return 3;
+    default: return -1;
+    }
+}
+
+inline bool endsWord(char c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr const char* CastlingText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
+constexpr char PromotionLetter[4] = {'q', 'n', 'r', 'b'};
+
+// The castling a king move from e1 or e8 stands for while the right is
+// there; 0 when it is an ordinary king move.
+int castlingKind(int from, int to, uint16_t castling) {
+    if (!(castling & RightsAndPending))
+        return 0;
+    if (from == E8 && (castling & (BlackShortRight | BlackLongRight)) && !(castling & BlackPending)) {
+        if (to == C8 && (castling & BlackLongRight))
+            return CastleBlackLong;
+        if (to == G8 && (castling & BlackShortRight))
+            return CastleBlackShort;
+    }
+    if (from == E1 && (castling & (WhiteShortRight | WhiteLongRight)) && !(castling & WhitePending)) {
+        if (to == C1 && (castling & WhiteLongRight))
+            return CastleWhiteLong;
+        if (to == G1 && (castling & WhiteShortRight))
+            return CastleWhiteShort;
+    }
+    return 0;
+}
+
+}  // namespace
+
+char* moveToText(char* buffer, Move move) {
+    int kind = moveKind(move);
+    char* out = buffer;
+    if (kind >= CastleBlackShort) {
+        for (const char* c = CastlingText[kind - CastleBlackShort]; *c; ++c)
+            *out++ = *c;
+    } else {
+        out = writeSquare(out, moveFrom(move));
+        out = writeSquare(out, moveTo(move));
+        if (kind >= PromoQueen)
+            *out++ = PromotionLetter[kind & 3];
+    }
+    *out = 0;
+    return out;
+}
+
+Move textToMove(const char* text) {
+    int from = readSquare(text);
+    if (from < 0)
+        return 0;
+    int to = readSquare(text + 2);
+    if (to < 0)
+        return 0;
+
+    if (int kind = castlingKind(from, to, gameState.castling))
+        return encodeMove(from, to, kind);
+
+    PieceCode piece = gameState.board[from];
+    bool occupied = gameState.board[to] != NoPiece;
+    if (piece == WhitePawn || piece == BlackPawn) {
+        char fifth = text[4];
+        if (!endsWord(fifth)) {
+            // Only a lower-case piece letter makes a promotion; any other
+            // character leaves the word unreadable rather than guessed at.
+            int offset = promotionOffset(fifth);
+            if (offset < 0)
+                return 0;
+            return encodeMove(from, to, (occupied ? CapturePromoQueen : PromoQueen) + offset);
+        }
+        if (gameState.epSquare && to == gameState.epSquare)
+            return encodeMove(from, to, EnPassant);
+    }
+    return encodeMove(from, to, occupied ? Capture : Quiet);
+}
+
+void writeFen(char* buffer) {
+    char* out = buffer;
+    for (int row = 0; row < 8; ++row) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            int s = row * 8 + file;
+            char letter = 0;
+            if (pos.board[s])
+                letter = PieceLetters[pos.board[s]];
+            else if (s == gameState.whiteKing)
+                letter = 'K';
+            else if (s == gameState.blackKing)
+                letter = 'k';
+            if (!letter) {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                *out++ = char('0' + empty);
+            empty = 0;
+            *out++ = letter;
+        }
+        if (empty)
+            *out++ = char('0' + empty);
+        if (row < 7)
+            *out++ = '/';
+    }
+
+    *out++ = ' ';
+    *out++ = gameState.sideToMove ? 'w' : 'b';
+
+    *out++ = ' ';
+    uint16_t castling = gameState.castling;
+    char* rights = out;
+    if (!(castling & WhitePending)) {
+        if (castling & WhiteShortRight)
+            *out++ = 'K';
+        if (castling & WhiteLongRight)
+            *out++ = 'Q';
+    }
+    if (!(castling & BlackPending)) {
+        if (castling & BlackShortRight)
+            *out++ = 'k';
+        if (castling & BlackLongRight)
+            *out++ = 'q';
+    }
+    // Rights frozen by a pending castling are no rights either.
+    if (out == rights)
+        *out++ = '-';
+
+    *out++ = ' ';
+    if (gameState.epSquare)
+        out = writeSquare(out, gameState.epSquare);
+    else
+        *out++ = '-';
+    *out = 0;
+}

@@ -1,3 +1,175 @@
-#include "position/position.h"
+// Setup from FEN: placement, side to move and castling rights; the rest of
+// the text is not read. The text is parsed into a scratch record, and the
+// game is replaced only when it is accepted: a rejected text leaves the
+// position, the history, the GameState and the table as they were.
+#include <cstdio>
 
-bool setupPosition(const char*, bool) { return false; }
+#include "book/book.h"
+#include "engine/engine.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+
+inline const char* skipBlanks(const char* text) {
+    while (*text == ' ')
+        ++text;
+    return text;
+}
+
+inline int letterCode(char c) {
+    for (int code = WhitePawn; code <= BlackKing; ++code)
+        if (PieceLetters[code] == c)
+            return code;
+    return NoPiece;
+}
+
+// Fills the board, the kings, the side and the rights; false on malformed text.
+bool parseFen(const char* text, Position& p, int kings[2]) {
+    text = skipBlanks(text);
+    for (int s = 0; s < 64; ++text) {
+        char c = *text;
+        if (c == '/')
+            continue;
+        if (c >= '1' && c <= '8') {
+            s += c - '0';
+            continue;
+        }
+        int code = letterCode(c);
+        if (code == NoPiece)
+            return false;
+        if (code == WhiteKing || code == BlackKing) {
+            int colour = code == WhiteKing ? White : Black;
+            p.kingSquare[colour] = Square(s);
+            ++kings[colour];
+        } else {
+            p.board[s] = PieceCode(code);
+        }
+        ++s;
+    }
+
+    text = skipBlanks(text);
+    switch (*text++) {
+    case 'w':
+    case 'W': p.sideToMove = White; break;
+    case 'b':
+    case 'B': p.sideToMove = Black; break;
+    default: return false;
+    }
+
+    text = skipBlanks(text);
+    for (int i = 0; i < 4; ++i, ++text) {
+        switch (*text) {
+        case 'K': p.castling |= WhiteShortRight; continue;
+        case 'Q': p.castling |= WhiteLongRight; continue;
+        case 'k': p.castling |= BlackShortRight; continue;
+        case 'q': p.castling |= BlackLongRight; continue;
+        default: break;
+        }
+        break;
+    }
+    return true;
+}
+
+// The move generators size their lists on these limits, and the pawn code
+// assumes no pawn on the first or last rank.
+bool playableMen(const Position& p) {
+    constexpr Bitboard EdgeRanks = 0xff000000000000ffull;
+    for (int colour = Black; colour <= White; ++colour) {
+        int count[6] = {};
+        for (int type = Pawn; type <= Queen; ++type)
+            count[type] = std::popcount(p.pieces[pieceCode(type, colour)]);
+        int pawns = count[Pawn];
+        int men = 1 + pawns + count[Knight] + count[Bishop] + count[Rook] + count[Queen];
+        int promoted = (count[Queen] > 1 ? count[Queen] - 1 : 0) + (count[Rook] > 2 ? count[Rook] - 2 : 0) +
+                       (count[Bishop] > 2 ? count[Bishop] - 2 : 0) + (count[Knight] > 2 ? count[Knight] - 2 : 0);
+        if (men > 16 || pawns > 8 || promoted > 8 - pawns)
+            return false;
+        if (p.pieces[pieceCode(Pawn, colour)] & EdgeRanks)
+            return false;
+    }
+    return true;
+}
+
+// Every view of the record from its board and king squares.
+void layPieces(Position& p) {
+    for (int s = 0; s < 64; ++s) {
+        PieceCode code = p.board[s];
+        if (!code)
+            continue;
+        p.pieces[code] |= SquareMask[s];
+        p.occupiedBy[code & 1] |= SquareMask[s];
+        p.hashKey ^= HashKeys[code][s];
+        p.material = uint8_t(p.material + PieceUnits[code]);
+    }
+    for (int colour = Black; colour <= White; ++colour) {
+        int s = p.kingSquare[colour];
+        p.occupiedBy[colour] |= SquareMask[s];
+        p.hashKey ^= HashKeys[colour == White ? WhiteKing : BlackKing][s];
+    }
+    p.occupied = p.occupiedBy[Black] | p.occupiedBy[White];
+    for (Bitboard b = p.occupied; b;) {
+        Square s = popLowest(b);
+        p.occupiedFiles |= FileRotMask[s];
+        p.occupiedA1H8 |= A1H8RotMask[s];
+        p.occupiedA8H1 |= A8H1RotMask[s];
+    }
+}
+
+// A right is kept only while its king and rook stand where castling needs them.
+void dropUnusableRights(Position& p) {
+    struct Need {
+        uint16_t right;
+        int colour;
+        Square king, rookSquare;
+        PieceCode rook;
+    };
+    constexpr Need Needs[4] = {
+        {WhiteShortRight, White, E1, H1, WhiteRook},
+        {WhiteLongRight, White, E1, A1, WhiteRook},
+        {BlackShortRight, Black, E8, H8, BlackRook},
+        {BlackLongRight, Black, E8, A8, BlackRook},
+    };
+    for (const Need& need : Needs)
+        if (p.kingSquare[need.colour] != need.king || p.board[need.rookSquare] != need.rook)
+            p.castling &= uint16_t(~need.right);
+}
+
+}  // namespace
+
+bool setupPosition(const char* text, bool loadBookFlag) {
+    Position candidate{};
+    candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
+    int kings[2] = {0, 0};
+    if (!parseFen(text, candidate, kings) || kings[Black] != 1 || kings[White] != 1)
+        return false;
+    layPieces(candidate);
+    if (!playableMen(candidate))
+        return false;
+    dropUnusableRights(candidate);
+
+    // The side not to move must not be in check: ask the generators with the
+    // candidate in place, and put the old position back if it is.
+    Position previous = pos;
+    pos = candidate;
+    if (canCaptureKing()) {
+        pos = previous;
+        return false;
+    }
+
+    for (HistoryEntry* entry = historyTop; entry >= history; --entry)
+        *entry = HistoryEntry{};
+    historyTop = history;
+    history[0].key = pos.hashKey;
+    refreshGameState();
+
+    clearHashTable();
+    if (loadBookFlag && !loadBook(BookFileName)) {
+        std::printf("tellusererror BOOK ERROR!\n");
+        logEntry("-\ttellusererror BOOK ERROR!\n");
+    }
+    mateFlag = 0;
+    searchAge = 1;
+    return true;
+}

@@ -112,10 +112,11 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     // Step 1. Until a move decides, the value has none.
     record->best = &record->placeholder;
 
-    // Step 2. The table, before any move is generated.
+    // Step 2. The table, before any move is generated. The root is never
+    // decided by the table alone: it must leave a move to play.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(depth, alpha, beta, hashMove, cut)) {
+    if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0) {
         record->placeholder.score = cut;
         return cut;
     }
@@ -130,8 +131,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         record->needsMoves = 0;
     }
 
-    // Step 4. Near the root one earlier occurrence is enough.
-    if (isDraw(ply <= 1 ? 1 : 2)) {
+    // Step 4. A move that repeats a position scores as a draw at once; deeper
+    // in the tree, and at the root itself, it takes a real threefold.
+    if (isDraw(ply == 1 ? 1 : 2)) {
         record->placeholder.score = 0;
         return 0;
     }

@@ -1,4 +1,50 @@
 #include "search/search.h"
 
-bool isDraw(uint8_t) { return false; }
-bool wouldRepeat(Move, uint8_t) { return false; }
+namespace {
+
+// Whether the position with this key and clock, standing at history index
+// top, is drawn. Only entries below top are read, so a position not yet on
+// the stack can be asked about as well.
+bool drawnAt(int top, uint64_t key, int clock, int count) {
+    if (!(pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) && pos.material < 4)
+        return true;
+    if (clock < 6)
+        return false;
+    if (clock > 100)
+        return true;
+    // Same side to move only, and no further back than the last irreversible
+    // move; the stack may have been cut short in a long game, so also never
+    // below its first entry.
+    int i = top - 4;
+    if (i < 0)
+        return false;
+    int found = 0;
+    for (int left = history[i].halfmoveClock; left >= 0 && i >= 0; left -= 2, i -= 2)
+        if (history[i].key == key && ++found >= count)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool isDraw(uint8_t count) {
+    const int top = int(historyTop - history);
+    return drawnAt(top, historyTop->key, historyTop->halfmoveClock, count);
+}
+
+bool wouldRepeat(Move move, uint8_t count) {
+    if (moveKind(move) != Quiet)
+        return false;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const PieceCode piece = pos.board[from];
+    if (piece == WhitePawn || piece == BlackPawn)
+        return false;   // irreversible
+    // A move that drops a castling right or an en-passant square reaches a
+    // placement not seen since they were set, so only the mover's keys matter.
+    const int kingRow = pos.sideToMove == White ? WhiteKing : BlackKing;
+    const int row = piece == NoPiece ? kingRow : piece;
+    const uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
+    const int top = int(historyTop - history) + 1;
+    return drawnAt(top, key, historyTop->halfmoveClock + 1, count);
+}

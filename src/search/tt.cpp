@@ -1,10 +1,81 @@
+#include <cstring>
+
 #include "search/search.h"
 
 HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
 
-void clearHashTable() {}
-HashSlot* hashBucket() { return HashTable[pos.sideToMove][0]; }
-HashSlot* probeHash() { return nullptr; }
-void storeHash(StoreRule, int, int16_t, Bound, Move) {}
-void storeBookEntry(Move) {}
+static uint32_t keyLow() { return uint32_t(pos.hashKey); }
+static uint32_t keyHigh() { return uint32_t(pos.hashKey >> 32); }
+
+static bool matches(const HashSlot& slot) {
+    return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh();
+}
+
+void clearHashTable() { std::memset(HashTable, 0, sizeof HashTable); }
+
+HashSlot* hashBucket() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+
+HashSlot* probeHash() {
+    HashSlot* bucket = hashBucket();
+    if (matches(bucket[0]))
+        return &bucket[0];
+    if (matches(bucket[1]))
+        return &bucket[1];
+    return nullptr;
+}
+
+// A result of the same depth replaces a bound only when it is exact.
+static bool exactOverBound(Bound bound, const HashSlot& slot) { return bound == Exact && slot.bound != Exact; }
+
+// A slot of another position gives way when the new result's depth beats its
+// depth less the engine moves played since it was written. Only 9 bits of the
+// age are stored, so after 512 engine moves in a game every entry looks old.
+static bool givesWay(const HashSlot& slot, int depth, Bound bound) {
+    int16_t value = int16_t(depth + searchAge - int(slot.age) - int(slot.depth));
+    return value > 0 || (value == 0 && exactOverBound(bound, slot));
+}
+
+static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
+    slot.move = move;
+    slot.checkLow = keyLow() >> 16;
+    slot.checkHigh = keyHigh();
+    slot.depth = uint32_t(depth) & 0x7f;
+    slot.bound = bound;
+    slot.age = searchAge & 0x1ff;
+    slot.score = uint32_t(score + 8190);
+}
+
+void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move) {
+    // Quiescence results carry the depth of their kind, whatever the caller's ply.
+    if (rule == QuiesceStore || rule == QuiesceMateStore)
+        depth = 0;
+    else if (rule == QuiesceCheckStore)
+        depth = 1;
+
+    HashSlot* bucket = hashBucket();
+    if (matches(bucket[0])) {
+        int old = bucket[0].depth;
+        bool replace = old < depth || (old == depth && exactOverBound(bound, bucket[0]));
+        // A quiescence fail high is too weak to displace anything known about the position.
+        if (rule != SearchStore && bound == LowerBound)
+            replace = false;
+        if (replace)
+            write(bucket[0], depth, score, bound, move);
+        return;
+    }
+    if (givesWay(bucket[0], depth, bound)) {
+        bucket[1] = bucket[0];
+        write(bucket[0], depth, score, bound, move);
+    } else if (givesWay(bucket[1], depth, bound)) {
+        write(bucket[1], depth, score, bound, move);
+    }
+}
+
+void storeBookEntry(Move move) {
+    HashSlot& slot = hashBucket()[0];
+    slot.move = move;
+    slot.checkLow = keyLow() >> 16;
+    slot.checkHigh = keyHigh();
+    slot.age = 0;
+}

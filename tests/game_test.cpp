@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "tests/consistency.h"
+
+namespace {
+
+constexpr char Corners[] = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
+
+bool play(const char* text) { return playGameMove(textToMove(text)); }
+
+}  // namespace
+
+TEST(GameMove, NoMoveChangesNothing) {
+    ASSERT_TRUE(setUp(StartFen));
+    Position saved = pos;
+    EXPECT_FALSE(playGameMove(0));
+    EXPECT_EQ(positionDifference(pos, saved), "");
+    EXPECT_EQ(historyTop, history);
+    EXPECT_EQ(gameState.sideToMove, White);
+}
+
+TEST(GameMove, CastlingIsSettledAtOnce) {
+    ASSERT_TRUE(setUp(Corners));
+    ASSERT_TRUE(play("e1g1"));
+    EXPECT_EQ(pos.kingSquare[White], G1);
+    EXPECT_EQ(pos.castling, BlackShortRight | BlackLongRight | WhiteCastledShort);
+    EXPECT_EQ(gameState.whiteKing, G1);
+    EXPECT_EQ(gameState.castling, pos.castling);
+    EXPECT_EQ(gameState.sideToMove, Black);
+    EXPECT_CONSISTENT();
+
+    ASSERT_TRUE(play("e8c8"));
+    EXPECT_EQ(pos.kingSquare[Black], C8);
+    EXPECT_EQ(pos.castling, WhiteCastledShort | BlackCastledLong);
+    EXPECT_EQ(gameState.blackKing, C8);
+    EXPECT_EQ(gameState.board[D8], BlackRook);
+    EXPECT_EQ(gameState.sideToMove, White);
+    EXPECT_CONSISTENT();
+}
+
+TEST(GameMove, GameStateFollowsTheGame) {
+    ASSERT_TRUE(setUp("4k3/8/8/8/3p4/8/4P3/4K3 b - -"));
+    ASSERT_TRUE(play("e8d8"));
+    EXPECT_EQ(gameState.sideToMove, White);
+    EXPECT_EQ(pos.sideToMove, White);
+    ASSERT_TRUE(play("e2e4"));
+    EXPECT_EQ(gameState.epSquare, E3);
+    EXPECT_EQ(gameState.board[E4], WhitePawn);
+    EXPECT_EQ(gameState.board[E2], NoPiece);
+    EXPECT_EQ(std::memcmp(gameState.board, pos.board, 64), 0);
+
+    // "white" and "black" change the Position's side only; the next game
+    // move flips the GameState's own.
+    pos.sideToMove = White;
+    ASSERT_TRUE(play("e1f1"));
+    EXPECT_EQ(pos.sideToMove, Black);
+    EXPECT_EQ(gameState.sideToMove, White);
+    EXPECT_EQ(gameState.whiteKing, F1);
+}
+
+// Six hundred moves without a capture or a pawn move: the history is
+// re-based so that the game and the deepest search line always fit, and the
+// entries the draw test can reach stay in place.
+TEST(GameMove, LongGameKeepsWhatTheDrawTestReads) {
+    ASSERT_TRUE(setUp(StartFen));
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    const char* blackFirst[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+    std::vector<uint64_t> keys{pos.hashKey};
+    std::vector<int> clocks{0};
+    int maxTop = 0;
+    for (int ply = 0; ply < 1201; ++ply) {
+        // One pawn move late in the game restarts the count.
+        const char* text = ply < 1000 ? cycle[ply % 4] : ply == 1000 ? "a2a3" : blackFirst[(ply - 1001) % 4];
+        ASSERT_TRUE(play(text)) << ply;
+        keys.push_back(pos.hashKey);
+        clocks.push_back(ply == 1000 ? 0 : clocks.back() + 1);
+
+        int top = int(historyTop - history);
+        maxTop = std::max(maxTop, top);
+        ASSERT_LE(top + PlyStackSize + 1, HistorySize) << ply;
+        int clock = clocks.back();
+        ASSERT_EQ(historyTop->key, pos.hashKey) << ply;
+        if (clock <= 100) {
+            ASSERT_EQ(historyTop->halfmoveClock, clock) << ply;
+        } else {
+            ASSERT_GT(historyTop->halfmoveClock, 100) << ply;
+        }
+        int reach = std::min(clock, 100);
+        ASSERT_GE(top, reach) << ply;
+        for (int back = 1; back <= reach; ++back) {
+            ASSERT_EQ(historyTop[-back].key, keys[keys.size() - 1 - back]) << ply << " " << back;
+            if (clock <= 100) {
+                ASSERT_EQ(historyTop[-back].halfmoveClock, clocks[clocks.size() - 1 - back]) << ply << " " << back;
+            }
+        }
+    }
+    EXPECT_GT(maxTop, 800);
+    EXPECT_CONSISTENT();
+}

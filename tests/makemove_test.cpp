@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "tests/consistency.h"
+
+namespace {
+
+constexpr char Corners[] = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
+
+std::vector<std::string> words(const char* line) {
+    std::istringstream in(line);
+    std::vector<std::string> list;
+    for (std::string word; in >> word;)
+        list.push_back(word);
+    return list;
+}
+
+// As the search sees a node: the generator has settled the opponent's
+// castling before the node's fields are saved.
+void enterNode(int ply) {
+    currentPly = &plyStack[1 + ply];
+    int opponent = pos.sideToMove ^ 1;
+    if (pos.castling & (opponent == White ? WhitePending : BlackPending))
+        settleCastling(opponent);
+    saveUndoBlock();
+}
+
+Move parse(const std::string& text) {
+    refreshGameState();
+    return textToMove(text.c_str());
+}
+
+// Makes the moves one ply deeper each, without taking them back.
+void makeLine(const char* line, int& ply) {
+    for (const std::string& text : words(line)) {
+        enterNode(ply);
+        Move move = parse(text);
+        ASSERT_NE(move, 0) << text;
+        makeMove(move);
+        ++ply;
+    }
+}
+
+struct Line {
+    const char* fen;
+    const char* moves;
+};
+
+// Every move kind, every castling, corner captures and rook and king moves
+// that take rights away.
+const Line Lines[] = {
+    {StartFen,
+     "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 c7c5 g1f3 b8c6 c1d2 c8g4 f1e2 e8c8 e1g1 c5d4 f3d4 c6d4 e2g4 d4e2 g1h1"},
+    {StartFen, "e2e4 a7a6 e4e5 d7d5 e5d6 c7d6 g2g4 d6d5 g4g5 f7f5 g5f6 d5d4 c2c4 d4c3 b2c3"},
+    {"r3k2r/1PP3P1/8/8/8/8/1pp3p1/R3K2R w KQkq -", "b7a8n b2a1b e1g1 e8g8 g7f8r g2f1q c7c8q c2c1n"},
+    {"4k3/P7/8/8/8/8/p7/4K3 w - -", "a7a8r a2a1b"},
+    {Corners, "e1c1 e8c8 c1b1 c8b8 b1c1 b8c8"},
+    {Corners, "h1h2 a8a7 e1d1 e8e7 d1e1 e7e8 h2h1 a7a8"},
+    {Corners, "h1h8 a8a1 e1e2 e8d7"},
+    {"4k3/8/8/8/8/8/3p4/4K3 w - -", "e1d2 e8d7 d2e3"},
+};
+
+}  // namespace
+
+// After every make and unmake each view agrees with the board, and unmake
+// gives back the position bit for bit, one move at a time and when a whole
+// line is unwound.
+TEST(MakeMove, LinesStayConsistentAndUnwind) {
+    for (const Line& line : Lines) {
+        SCOPED_TRACE(std::string(line.fen) + " : " + line.moves);
+        ASSERT_TRUE(setUp(line.fen));
+        ASSERT_EQ(positionMismatch(), "");
+        std::vector<Position> before;
+        std::vector<Move> made;
+        for (const std::string& text : words(line.moves)) {
+            SCOPED_TRACE(text);
+            int ply = int(made.size());
+            enterNode(ply);
+            Move move = parse(text);
+            ASSERT_NE(move, 0);
+            Position saved = pos;
+            HistoryEntry* top = historyTop;
+            makeMove(move);
+            EXPECT_EQ(historyTop, top + 1);
+            EXPECT_EQ(top->move, move);
+            EXPECT_EQ(pos.sideToMove, saved.sideToMove ^ 1);
+            EXPECT_CONSISTENT();
+            unmakeMove(move);
+            EXPECT_EQ(historyTop, top);
+            EXPECT_EQ(positionDifference(pos, saved), "");
+            makeMove(move);
+            before.push_back(saved);
+            made.push_back(move);
+        }
+        for (int ply = int(made.size()) - 1; ply >= 0; --ply) {
+            currentPly = &plyStack[1 + ply];
+            unmakeMove(made[ply]);
+            EXPECT_EQ(positionDifference(pos, before[ply]), "") << "unwinding ply " << ply;
+            EXPECT_CONSISTENT();
+        }
+        EXPECT_EQ(historyTop, history);
+    }
+    currentPly = plyStack;
+}
+
+namespace {
+
+struct KeyCase {
+    const char* fen;
+    const char* before;   // moves made first
+    const char* move;
+    std::initializer_list<std::pair<int, int>> keys;   // (row, square) entries the move XORs in
+};
+
+const KeyCase KeyCases[] = {
+    {StartFen, "", "e2e4", {{WhitePawn, E2}, {WhitePawn, E4}, {0, E3}}},
+    {StartFen, "e2e4", "g8f6", {{BlackKnight, G8}, {BlackKnight, F6}, {0, E3}}},
+    {StartFen, "", "g1f3", {{WhiteKnight, G1}, {WhiteKnight, F3}}},
+    {Corners, "", "e1e2", {{WhiteKing, E1}, {WhiteKing, E2}, {0, G1}, {0, C1}}},
+    {Corners, "e1e2 e8e7", "e2e1", {{WhiteKing, E2}, {WhiteKing, E1}}},
+    {Corners, "", "h1h2", {{WhiteRook, H1}, {WhiteRook, H2}, {0, G1}}},
+    {Corners, "", "h1h8", {{WhiteRook, H1}, {WhiteRook, H8}, {0, G1}, {BlackRook, H8}, {0, G8}}},
+    {"4k3/8/8/8/8/8/6b1/4K2R w K -", "h1h2 e8d8 h2h1", "g2h1",
+     {{BlackBishop, G2}, {BlackBishop, H1}, {WhiteRook, H1}}},
+    {Corners, "", "e1g1", {{WhiteKing, E1}, {WhiteKing, G1}, {WhiteRook, H1}, {WhiteRook, F1}, {0, C1}}},
+    {Corners, "e1e2 e8e7 e2e1", "e7e8", {{BlackKing, E7}, {BlackKing, E8}}},
+    {"k7/4P3/8/8/8/8/8/4K3 w - -", "", "e7e8n", {{WhitePawn, E7}, {WhiteKnight, E8}}},
+    {"4k3/4p3/8/3P4/8/8/8/4K3 b - -", "e7e5", "d5e6", {{WhitePawn, D5}, {WhitePawn, E6}, {BlackPawn, E5}, {0, E6}}},
+    {"4k3/8/8/8/8/8/3p4/4K3 w - -", "", "e1d2", {{WhiteKing, E1}, {WhiteKing, D2}, {BlackPawn, D2}}},
+};
+
+}  // namespace
+
+TEST(MakeMove, KeyChangesByExactlyTheTouchedEntries) {
+    for (const KeyCase& c : KeyCases) {
+        SCOPED_TRACE(std::string(c.fen) + " : " + c.before + " : " + c.move);
+        ASSERT_TRUE(setUp(c.fen));
+        int ply = 0;
+        makeLine(c.before, ply);
+        enterNode(ply);
+        uint64_t expected = pos.hashKey;
+        for (auto [row, square] : c.keys)
+            expected ^= HashKeys[row][square];
+        Move move = parse(c.move);
+        makeMove(move);
+        EXPECT_EQ(pos.hashKey, expected);
+        EXPECT_EQ(historyTop->key, expected);
+    }
+    currentPly = plyStack;
+}
+
+TEST(MakeMove, KingTripTakesRightsOutOfTheKeyOnce) {
+    ASSERT_TRUE(setUp(Corners));
+    uint64_t start = pos.hashKey;
+    int ply = 0;
+    makeLine("e1e2 e8e7 e2e1 e7e8", ply);
+    uint64_t afterTrip = pos.hashKey;
+    EXPECT_EQ(afterTrip, start ^ HashKeys[0][C1] ^ HashKeys[0][G1] ^ HashKeys[0][C8] ^ HashKeys[0][G8]);
+    EXPECT_EQ(pos.castling, 0);
+    makeLine("e1e2 e8e7 e2e1 e7e8", ply);
+    EXPECT_EQ(pos.hashKey, afterTrip);
+    currentPly = plyStack;
+}
+
+TEST(MakeMove, HalfmoveClockCountsFromTheLastIrreversibleMove) {
+    ASSERT_TRUE(setUp(StartFen));
+    // Knight moves count up; pawn moves, captures and castlings restart.
+    const std::pair<const char*, int> moves[] = {
+        {"g1f3", 1}, {"b8c6", 2}, {"e2e4", 0}, {"c6d4", 1}, {"f3d4", 0}, {"e7e5", 0}, {"d4f3", 1},
+        {"f8c5", 2}, {"f1e2", 3}, {"g8f6", 4}, {"e1g1", 0}, {"e8g8", 0}, {"f3g5", 1},
+    };
+    int ply = 0;
+    for (auto [text, clock] : moves) {
+        makeLine(text, ply);
+        EXPECT_EQ(historyTop->halfmoveClock, clock) << text;
+        EXPECT_EQ(historyTop - history, ply);
+    }
+    currentPly = plyStack;
+}
+
+namespace {
+
+struct CastlingCase {
+    const char* text;
+    int colour;
+    int pseudo, settled;
+    int rookFrom, rookTo;
+    uint16_t castled;
+};
+
+const CastlingCase CastlingCases[] = {
+    {"e1g1", White, PseudoWhiteShort, G1, H1, F1, WhiteCastledShort},
+    {"e1c1", White, PseudoWhiteLong, C1, A1, D1, WhiteCastledLong},
+    {"e8g8", Black, PseudoBlackShort, G8, H8, F8, BlackCastledShort},
+    {"e8c8", Black, PseudoBlackLong, C8, A8, D8, BlackCastledLong},
+};
+
+}  // namespace
+
+// The king waits on its pseudo-square with the used right frozen until the
+// castling is settled; settling touches neither the key nor the other side.
+TEST(MakeMove, CastlingBeforeAndAfterSettling) {
+    for (const CastlingCase& c : CastlingCases) {
+        SCOPED_TRACE(c.text);
+        std::string fen = Corners;
+        if (c.colour == Black)
+            fen[fen.find(" w ") + 1] = 'b';
+        ASSERT_TRUE(setUp(fen.c_str()));
+        uint16_t rights = c.colour == White ? WhiteShortRight | WhiteLongRight : BlackShortRight | BlackLongRight;
+        uint16_t pending = c.colour == White ? WhitePending : BlackPending;
+        uint16_t otherSide = uint16_t(pos.castling & ~rights);
+        Position saved = pos;
+        enterNode(0);
+        Move move = parse(c.text);
+        makeMove(move);
+        uint16_t usedRight = (c.castled == WhiteCastledShort || c.castled == BlackCastledShort)
+                                 ? (c.colour == White ? WhiteShortRight : BlackShortRight)
+                                 : (c.colour == White ? WhiteLongRight : BlackLongRight);
+        EXPECT_EQ(pos.kingSquare[c.colour], c.pseudo);
+        EXPECT_EQ(pos.castling, otherSide | usedRight | pending | c.castled);
+        EXPECT_EQ(pos.board[c.rookTo], pieceCode(Rook, c.colour));
+        EXPECT_EQ(pos.board[c.rookFrom], NoPiece);
+        Bitboard own = pos.occupiedBy[c.colour];
+        EXPECT_TRUE(own & SquareMask[c.rookTo]);
+        EXPECT_TRUE(own & SquareMask[c.settled]);
+        EXPECT_FALSE(own & SquareMask[c.rookFrom]);
+        EXPECT_FALSE(own & SquareMask[c.colour == White ? E1 : E8]);
+        EXPECT_CONSISTENT();
+
+        uint64_t key = pos.hashKey;
+        settleCastling(c.colour);
+        EXPECT_EQ(pos.kingSquare[c.colour], c.settled);
+        EXPECT_EQ(pos.castling, otherSide | c.castled);
+        EXPECT_EQ(pos.hashKey, key);
+        EXPECT_CONSISTENT();
+
+        unmakeMove(move);
+        EXPECT_EQ(positionDifference(pos, saved), "");
+    }
+    currentPly = plyStack;
+}
+
+TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
+    ASSERT_TRUE(setUp("k7/4P3/8/8/8/8/8/4K3 w - -"));
+    enterNode(0);
+    makeMove(parse("e7e8n"));
+    EXPECT_EQ(pos.material, 3);
+    EXPECT_EQ(pos.board[E8], WhiteKnight);
+    EXPECT_EQ(pos.pieces[WhitePawn], 0u);
+    EXPECT_EQ(pos.pieces[WhiteKnight], SquareMask[E8]);
+    EXPECT_EQ(historyTop->halfmoveClock, 0);
+
+    ASSERT_TRUE(setUp("4k3/4p3/8/3P4/8/8/8/4K3 b - -"));
+    int ply = 0;
+    makeLine("e7e5", ply);
+    Position before = pos;
+    enterNode(ply);
+    makeMove(parse("d5e6"));
+    EXPECT_EQ(pos.material, 1);
+    EXPECT_EQ(pos.board[E5], NoPiece);
+    EXPECT_EQ(pos.pieces[BlackPawn], 0u);
+    EXPECT_EQ(pos.epSquare, 0);
+    // The rotated views change at d5, e6 and e5 and nowhere else.
+    for (int s : {D5, E6, E5}) {
+        EXPECT_EQ((pos.occupiedFiles ^ before.occupiedFiles) & FileRotMask[s], FileRotMask[s]);
+        EXPECT_EQ((pos.occupiedA1H8 ^ before.occupiedA1H8) & A1H8RotMask[s], A1H8RotMask[s]);
+        EXPECT_EQ((pos.occupiedA8H1 ^ before.occupiedA8H1) & A8H1RotMask[s], A8H1RotMask[s]);
+    }
+    EXPECT_EQ(std::popcount(pos.occupiedFiles ^ before.occupiedFiles), 3);
+    EXPECT_CONSISTENT();
+    currentPly = plyStack;
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+
+using Clock = std::chrono::steady_clock;
+
+static long millisecondsSince(Clock::time_point start) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// True when the move text is legal after the moves given from the FEN, by the
+// engine's own rules (in this process, not the engine's).
+static bool legalAfter(const char* fen, std::initializer_list<const char*> moves, const std::string& text) {
+    if (!setupPosition(fen, false))
+        return false;
+    for (const char* move : moves)
+        if (!playGameMove(textToMove(move)))
+            return false;
+    Move move = textToMove(text.c_str());
+    return move != 0 && isLegalMove(move);
+}
+
+// Sends the input, then collects every line the engine prints until it ends.
+struct Game {
+    EngineProcess engine;
+    std::string output;
+    int status;
+};
+
+static Game play(const std::string& input) {
+    Game game;
+    EXPECT_TRUE(startEngine(game.engine));
+    send(game.engine, "xboard\nprotover 2\n" + input);
+    closeInput(game.engine);
+    game.output = readRest(game.engine, 20000);
+    game.status = waitExit(game.engine);
+    return game;
+}
+
+static std::string afterHandshake(const std::string& output) {
+    size_t done = output.find("feature done=1\n");
+    return done == std::string::npos ? output : output.substr(done + 15);
+}
+
+TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ne2e4\n");
+    auto sent = Clock::now();
+    std::string line;
+    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
+    long spent = millisecondsSince(sent);
+    EXPECT_LT(spent, 7470 + 1000);
+    EXPECT_GT(spent, 7470 - 500);
+    std::string reply = line.substr(5);
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4"}, reply)) << reply;
+    send(engine, "quit\n");
+    EXPECT_EQ(waitExit(engine), 0);
+
+    std::string log = readLog(engine);
+    // Each game move is followed by its key line; the engine's "move" entry
+    // comes after the key line of the move it played.
+    EXPECT_TRUE(std::regex_search(log, std::regex("::cmd:: e2e4\n[0-9a-f]{1,8} [0-9a-f]{1,8}\n")));
+    EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9a-f]{1,8} [0-9a-f]{1,8}\nmove " + reply + "\n")));
+    removeDirectory(engine);
+}
+
+TEST(Game, GoBeforeAnyClockMovesAtOnce) {
+    auto start = Clock::now();
+    Game game = play("new\ngo\n");
+    EXPECT_LT(millisecondsSince(start), 2000);
+    std::smatch move;
+    std::string output = afterHandshake(game.output);
+    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
+    EXPECT_TRUE(legalAfter(StartFen, {}, move[1].str()));
+    EXPECT_EQ(game.status, 0);
+    removeDirectory(game.engine);
+}
+
+TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
+    Game game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
+    std::string output = afterHandshake(game.output);
+    std::smatch move;
+    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move[1].str())) << output;
+    EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
+    removeDirectory(game.engine);
+}
+
+TEST(Game, IllegalMovesAreRefusedAndTheBoardKept) {
+    Game game = play("new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\ngo\n");
+    std::string output = afterHandshake(game.output);
+    EXPECT_NE(output.find("Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n"), std::string::npos)
+        << output;
+    std::smatch move;
+    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move[1].str()));
+    removeDirectory(game.engine);
+}
+
+TEST(Game, RejectedSetboardKeepsThePositionAndIsLogged) {
+    Game game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
+    std::smatch move;
+    std::string output = afterHandshake(game.output);
+    ASSERT_TRUE(std::regex_search(output, move, std::regex("move (\\S+)\n")));
+    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move[1].str()));
+    std::string log = readLog(game.engine);
+    EXPECT_NE(log.find("::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
+                       "-M: tellusererror Illegal position\n::cmd:: e7e5\n"),
+              std::string::npos)
+        << log;
+    removeDirectory(game.engine);
+}
+
+struct EndingCase {
+    const char* name;
+    const char* input;
+    const char* output;   // everything printed after the handshake
+};
+
+TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
+    const EndingCase cases[] = {
+        {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\n",
+         "move a1a8\n1-0 {Trovik mates 1}\n"},
+        {"mated as Black", "setboard R5k1/5ppp/8/8/8/8/8/6K1 b - -\n", "1-0 {White mates 0}\n"},
+        {"stalemated", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "1/2-1/2 {Stalemate}\n"},
+        // A rook down, White takes the draw: b2b1 brings back the set-up
+        // position for the third time, while the position before it is new.
+        {"third repetition", "setboard 4r2k/8/8/8/8/7p/7P/1K6 b - -\n"
+                             "h8g8\nb1a1\ng8h8\na1b1\nh8g8\nb1b2\ng8h8\n",
+         "move b2b1\n1/2-1/2 {Draw: repetition or statemate}\n"},
+    };
+    for (const EndingCase& c : cases) {
+        Game game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
+        EXPECT_EQ(afterHandshake(game.output), c.output) << c.name;
+        EXPECT_EQ(game.status, 0) << c.name;
+        removeDirectory(game.engine);
+    }
+}
+
+TEST(Game, QuitWhileThinkingEndsPromptly) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ngo\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto quit = Clock::now();
+    send(engine, "quit\n");
+    EXPECT_EQ(waitExit(engine, 5000), 0);
+    EXPECT_LT(millisecondsSince(quit), 1000);
+    removeDirectory(engine);
+}
+
+TEST(Game, NeverThinksLongerThanTheClockHolds) {
+    // Twelve seconds of increment with three seconds left: the budget formula
+    // asks for more than the clock has.
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    send(engine, "xboard\nprotover 2\nnew\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\ngo\n");
+    auto sent = Clock::now();
+    std::string line;
+    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
+    EXPECT_LT(millisecondsSince(sent), 3000);
+    send(engine, "quit\n");
+    EXPECT_EQ(waitExit(engine), 0);
+    removeDirectory(engine);
+}
+
+TEST(Game, InterruptSignalsAreIgnored) {
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    send(engine, "xboard\nprotover 2\n");
+    std::string line;
+    ASSERT_TRUE(readUntil(engine, "feature done=1", line));
+    kill(engine.pid, SIGINT);
+    send(engine, "new\ngo\n");
+    EXPECT_TRUE(readUntil(engine, "move ", line));
+    send(engine, "quit\n");
+    EXPECT_EQ(waitExit(engine), 0);
+    removeDirectory(engine);
+}
