@@ -1,4 +1,147 @@
 #include "book/book.h"
 
-bool loadBook(const char*) { return true; }
-bool storeBookLine(const Move*, int) { return true; }
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+// The line being stored and the line drawn for this game.
+static Move lineMoves[MaxBookLine];
+static Move chosenMoves[MaxBookLine];
+
+int drawBookLine(int count, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> draw(0, count - 1);
+    return draw(generator);
+}
+
+static bool isListed(const ScoredMove* list, const ScoredMove* end, Move move) {
+    for (const ScoredMove* m = list; m < end; ++m)
+        if (m->move == move)
+            return true;
+    return false;
+}
+
+// Lines are replayed on the ply stack above the root result record, so that a
+// load never disturbs what the last search left there.
+bool storeBookLine(const Move* moves, int count) {
+    if (count < 0 || count > MaxBookLine)
+        return false;
+    PlyRecord* const savedPly = currentPly;
+    currentPly = plyStack + 1;
+    int made = 0;
+    bool legal = true;
+    while (made < count) {
+        ScoredMove* end = generateMoves[pos.sideToMove](currentPly->moves);
+        if (!end || !isListed(currentPly->moves, end, moves[made]) || !isLegalMove(moves[made])) {
+            legal = false;
+            break;
+        }
+        saveUndoBlock();
+        makeMove(moves[made]);
+        ++currentPly;
+        ++made;
+    }
+    // A line that breaks off leaves no entries of its own: the moves it made
+    // are only taken back.
+    while (made > 0) {
+        --made;
+        --currentPly;
+        unmakeMove(moves[made]);
+        if (legal)
+            storeBookEntry(moves[made]);
+    }
+    currentPly = savedPly;
+    return legal;
+}
+
+// The header: a decimal count after optional white space; the rest of its
+// line is skipped. Anything else is a damaged file.
+static bool readHeader(std::FILE* file, long& count) {
+    int c = std::getc(file);
+    while (c != EOF && std::isspace(c))
+        c = std::getc(file);
+    if (c == EOF || !std::isdigit(c))
+        return false;
+    count = 0;
+    for (; c != EOF && std::isdigit(c); c = std::getc(file))
+        count = std::min(count * 10 + (c - '0'), 1000000000L);
+    for (long skipped = 0; c != EOF && c != '\n' && skipped < 999999; ++skipped)
+        c = std::getc(file);
+    return true;
+}
+
+enum ReadResult { Full, EndOfFile, Damaged };
+
+// One record into the buffer: its length byte, then the moves, little-endian.
+static ReadResult readRecord(std::FILE* file, Move* buffer, int& length) {
+    int byte = std::getc(file);
+    if (byte == EOF)
+        return EndOfFile;
+    if (byte > MaxBookLine)
+        return Damaged;
+    length = byte;
+    for (int i = 0; i < length; ++i) {
+        int low = std::getc(file);
+        int high = std::getc(file);
+        if (low == EOF || high == EOF)
+            return Damaged;
+        buffer[i] = Move(high << 8 | low);
+    }
+    return Full;
+}
+
+// True when the board holds the standard start position with White to move
+// and every castling right: the only position the lines are played from.
+static bool atStartPosition() {
+    return pos.hashKey == startPositionKey() && pos.sideToMove == White &&
+           (pos.castling & RightsAndPending) ==
+               (WhiteShortRight | WhiteLongRight | BlackShortRight | BlackLongRight);
+}
+
+static bool loadLines(std::FILE* file) {
+    long count;
+    if (!readHeader(file, count) || count < 1)
+        return false;
+    const long chosen = drawBookLine(int(count), uint32_t(std::time(nullptr)));
+
+    long read = 0;
+    int chosenLength = -1;
+    ReadResult result;
+    for (;;) {
+        int length = 0;
+        Move* buffer = read == chosen ? chosenMoves : lineMoves;
+        result = readRecord(file, buffer, length);
+        if (result != Full)
+            break;
+        if (read == chosen)
+            chosenLength = length;
+        else if (!storeBookLine(lineMoves, length))
+            return false;
+        ++read;
+    }
+
+    // The drawn line goes in last, so that its moves win the positions it
+    // shares with other lines.
+    if (chosenLength <= 0 || !storeBookLine(chosenMoves, chosenLength))
+        return false;
+    return result == EndOfFile && read == count;
+}
+
+bool loadBook(const char* fileName) {
+    if (!atStartPosition())
+        return true;
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (!file)
+        return false;
+    const uint16_t savedAge = searchAge;
+    searchAge = 0;
+    const bool loaded = loadLines(file);
+    searchAge = savedAge;
+    std::fclose(file);
+    return loaded;
+}

@@ -9,3 +9,6 @@ constexpr int MaxBookLine = 64;
 
 bool loadBook(const char* fileName);
 bool storeBookLine(const Move* moves, int count);
+
+// The index of the line that a load seeded with seed plays last, 0..count - 1.
+int drawBookLine(int count, uint32_t seed);

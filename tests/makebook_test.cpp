@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+using Line = std::vector<Move>;
+
+// The book's source beside the tests' data folder in the source tree.
+static const std::string ShippedSource = [] {
+    std::string tree = TROVIK_TEST_DATA;
+    return tree.erase(tree.rfind("/tests/data")) + "/book/openings.txt";
+}();
+
+static std::string scratchDir() {
+    static std::string dir = [] {
+        std::string pattern = ::testing::TempDir() + "trovik-makebook-XXXXXX";
+        return std::string(mkdtemp(pattern.data()));
+    }();
+    return dir;
+}
+
+static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ToolRun {
+    int status;
+    std::string errors;
+};
+
+static ToolRun makebook(const std::string& source, const std::string& book) {
+    const std::string errors = scratchDir() + "/errors.txt";
+    const std::string command = std::string(TROVIK_TOOLS) + " makebook '" + source + "' '" + book + "' >/dev/null 2>'" + errors + "'";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors)};
+}
+
+static ToolRun makebookFromText(const std::string& text, const std::string& book) {
+    const std::string source = scratchDir() + "/source.txt";
+    std::ofstream(source, std::ios::trunc) << text;
+    return makebook(source, book);
+}
+
+// The header count and the line records of a book file.
+static bool parseBook(const std::string& bytes, std::vector<Line>& lines) {
+    size_t at = bytes.find('\n');
+    if (at == std::string::npos)
+        return false;
+    const size_t count = std::stoul(bytes.substr(0, at));
+    ++at;
+    while (at < bytes.size()) {
+        const size_t length = static_cast<unsigned char>(bytes[at++]);
+        if (at + 2 * length > bytes.size())
+            return false;
+        Line line;
+        for (size_t i = 0; i < length; ++i, at += 2)
+            line.push_back(Move(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
+        lines.push_back(line);
+    }
+    return lines.size() == count;
+}
+
+static Move quiet(int from, int to) { return encodeMove(from, to, Quiet); }
+static Move capture(int from, int to) { return encodeMove(from, to, Capture); }
+
+TEST(Makebook, WritesTheLinesOfAlgebraicNotation) {
+    const std::string source =
+        "# castling on both wings, move numbers and a trailing comment\n"
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 O-O  # Italian\n"
+        "\n"
+        "1.e4 Nf6 2.e5 d5 3.exd6 cxd6\n"
+        "1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=Q\n"
+        "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6?? 4. Qxf7#\n";
+    const std::vector<Line> expected = {
+        {quiet(E2, E4), quiet(E7, E5), quiet(G1, F3), quiet(B8, C6), quiet(F1, C4), quiet(F8, C5), 0xDF3E,
+         quiet(G8, F6), quiet(D2, D3), 0xC106},
+        {quiet(E2, E4), quiet(G8, F6), quiet(E4, E5), quiet(D7, D5), encodeMove(E5, D6, EnPassant), capture(C7, D6)},
+        {quiet(E2, E4), quiet(D7, D5), capture(E4, D5), quiet(C7, C6), capture(D5, C6), quiet(G8, F6), capture(C6, B7),
+         quiet(B8, D7), encodeMove(B7, A8, CapturePromoQueen)},
+        {quiet(E2, E4), quiet(E7, E5), quiet(D1, H5), quiet(B8, C6), quiet(F1, C4), quiet(G8, F6), capture(H5, F7)},
+    };
+    const std::string book = scratchDir() + "/small.book";
+    ToolRun run = makebookFromText(source, book);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(parseBook(readFile(book), lines));
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(readFile(book).substr(0, 2), "4\n");
+}
+
+TEST(Makebook, BadMoveStopsWithItsLineNumber) {
+    std::string tooLong;
+    for (int i = 0; i < 17; ++i)
+        tooLong += "Nf3 Nf6 Ng1 Ng8 ";
+    const struct {
+        const char* fault;
+        std::string source;
+        int line;
+    } cases[] = {
+        {"illegal move", "1. e4 e5\n1. d4 d5 2. Ke2\n", 2},
+        {"unreadable word", "1. e4 e5\n\n# comment\n1. e4 e5 2. Zz9\n", 4},
+        {"ambiguous move", "1. d4 d5 2. Nf3 Nf6 3. Nd2\n", 1},
+        {"pawn capture without x", "1. e4 d5 2. ed5\n", 1},
+        {"capture of an empty square", "1. e4 e5 2. Nxf3\n", 1},
+        {"check mark on a quiet move", "1. e4 e5 2. Bb5+\n", 1},
+        {"check without its mark", "1. e4 f5 2. Qh5\n", 1},
+        {"more than 64 moves", tooLong + "\n", 1},
+    };
+    const std::string book = scratchDir() + "/bad.book";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::remove(book.c_str());
+        ToolRun run = makebookFromText(c.source, book);
+        EXPECT_NE(run.status, 0);
+        char mark[16];
+        std::snprintf(mark, sizeof mark, ":%d:", c.line);
+        EXPECT_NE(run.errors.find(mark), std::string::npos) << run.errors;
+        EXPECT_TRUE(readFile(book).empty()) << "a book was written";
+    }
+}
+
+static int unitsOf(int colour) {
+    int units = 0;
+    for (int s = 0; s < 64; ++s)
+        if (pos.board[s] && (pos.board[s] & 1) == colour)
+            units += PieceUnits[pos.board[s]];
+    return units;
+}
+
+static bool sideToMoveInCheck() {
+    pos.sideToMove ^= 1;
+    const bool check = canCaptureKing();
+    pos.sideToMove ^= 1;
+    return check;
+}
+
+// Every shipped line is legal, of a sensible length, and ends quietly with the
+// material even: the engine leaves the book in a position it can play.
+TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
+    const std::string book = scratchDir() + "/" + BookFileName;
+    ToolRun run = makebook(ShippedSource, book);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(parseBook(readFile(book), lines));
+
+    ASSERT_TRUE(setupPosition(StartFen, false));
+    PlyRecord* saved = currentPly;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        SCOPED_TRACE("the book's line " + std::to_string(n + 1) + ", counting only rows with moves");
+        EXPECT_GE(line.size(), 8u);
+        EXPECT_LE(line.size(), 20u);
+        currentPly = plyStack + 1;
+        size_t made = 0;
+        for (; made < line.size(); ++made) {
+            ScoredMove* end = generateMoves[pos.sideToMove](currentPly->moves);
+            if (!end || !isLegalMove(line[made]))
+                break;
+            saveUndoBlock();
+            makeMove(line[made]);
+            ++currentPly;
+        }
+        EXPECT_EQ(made, line.size()) << "illegal move";
+        if (made == line.size()) {
+            generateMoves[pos.sideToMove](currentPly->moves);
+            EXPECT_EQ(unitsOf(White), unitsOf(Black));
+            EXPECT_FALSE(sideToMoveInCheck());
+        }
+        while (made-- > 0) {
+            --currentPly;
+            unmakeMove(line[made]);
+        }
+    }
+    currentPly = saved;
+
+    // Loaded, it answers the main first moves of both sides.
+    ASSERT_TRUE(loadBook(book.c_str()));
+    EXPECT_NE(probeHash(), nullptr);
+    for (Move first : {quiet(E2, E4), quiet(D2, D4), quiet(C2, C4), quiet(G1, F3)}) {
+        currentPly = plyStack + 1;
+        generateMoves[pos.sideToMove](currentPly->moves);
+        saveUndoBlock();
+        makeMove(first);
+        HashSlot* slot = probeHash();
+        EXPECT_TRUE(slot && slot->age == 0 && slot->move != 0) << "no reply to move " << first;
+        unmakeMove(first);
+    }
+    currentPly = saved;
+}
+
+// The build keeps the engine's run directory supplied with the compiled book.
+TEST(ShippedBook, RunDirectoryHoldsTheCompiledBook) {
+    std::string runDir = TROVIK_BINARY;
+    runDir.erase(runDir.rfind('/'));
+    const std::string book = scratchDir() + "/fresh.book";
+    ASSERT_EQ(makebook(ShippedSource, book).status, 0);
+    const std::string built = readFile(runDir + "/" + BookFileName);
+    EXPECT_FALSE(built.empty());
+    EXPECT_TRUE(built == readFile(book)) << "the run directory's book is not that of book/openings.txt";
+}
