@@ -28,6 +28,11 @@ inline std::string makeTempDirectory() {
     return mkdtemp(name) ? name : "";
 }
 
+// The book the build compiles beside the engine.
+inline std::string shippedBook() {
+    return (std::filesystem::path(TROVIK_BINARY).parent_path() / "Trovik.book").string();
+}
+
 // Starts the engine in a new temporary directory, with a copy of the given
 // book there when one is named.
 inline bool startEngine(EngineProcess& engine, const std::string& book = "") {
