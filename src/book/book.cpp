@@ -19,13 +19,6 @@ int drawBookLine(int count, uint32_t seed) {
     return draw(generator);
 }
 
-static bool isListed(const ScoredMove* list, const ScoredMove* end, Move move) {
-    for (const ScoredMove* m = list; m < end; ++m)
-        if (m->move == move)
-            return true;
-    return false;
-}
-
 // Lines are replayed on the ply stack above the root result record, so that a
 // load never disturbs what the last search left there.
 bool storeBookLine(const Move* moves, int count) {
@@ -36,8 +29,9 @@ bool storeBookLine(const Move* moves, int count) {
     int made = 0;
     bool legal = true;
     while (made < count) {
-        ScoredMove* end = generateMoves[pos.sideToMove](currentPly->moves);
-        if (!end || !isListed(currentPly->moves, end, moves[made]) || !isLegalMove(moves[made])) {
+        // Generating first settles a castling pending from the move before,
+        // as in the search; the move must then be listed and legal.
+        if (!generateMoves[pos.sideToMove](currentPly->moves) || !isLegalMove(moves[made])) {
             legal = false;
             break;
         }
