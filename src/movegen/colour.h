@@ -68,13 +68,27 @@ template <int Type> inline Bitboard pieceAttacks(int s) {
 // Capture scores are the victim's value less the attacker's, less 19950.
 template <int Type> constexpr int CaptureBase = 19950 + CaptureValue[Type == King ? BlackKing : 2 * Type];
 
+// The squares our pawns attack in one direction, empty or not.
+template <Colour Us, bool TowardA> inline Bitboard pawnTargets() {
+    Bitboard pawns = pos.pieces[Our<Us>(Pawn)];
+    return TowardA ? attacksTowardA<Us>(pawns) : attacksTowardH<Us>(pawns);
+}
+
+// The four promotions of a pawn capturing on `to`, queen first.
+inline void capturePromotions(ScoredMove*& list, int from, int to) {
+    int victim = CaptureValue[pos.board[to]];
+    addMove(list, victim - 19150, from, to, CapturePromoQueen);
+    addMove(list, victim - 20000, from, to, CapturePromoKnight);
+    addMove(list, victim - 20030, from, to, CapturePromoRook);
+    addMove(list, victim - 20040, from, to, CapturePromoBishop);
+}
+
 // The pawn captures of one direction, shared by the full and capture
 // generators: en passant, then capture-promotions, then plain captures.
 // False when a pawn attacks the enemy king.
 template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     constexpr int back = TowardA ? TowardABack<Us> : TowardHBack<Us>;
-    Bitboard pawns = pos.pieces[Our<Us>(Pawn)];
-    Bitboard targets = TowardA ? attacksTowardA<Us>(pawns) : attacksTowardH<Us>(pawns);
+    Bitboard targets = pawnTargets<Us, TowardA>();
     if (!targets)
         return true;
     if (targets & enemyKingMask<Us>())
@@ -84,11 +98,7 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     targets &= pos.occupiedBy[Them<Us>];
     for (Bitboard promos = targets & LastRank<Us>; promos;) {
         int to = popLowest(promos);
-        int victim = CaptureValue[pos.board[to]];
-        addMove(list, victim - 19150, to + back, to, CapturePromoQueen);
-        addMove(list, victim - 20000, to + back, to, CapturePromoKnight);
-        addMove(list, victim - 20030, to + back, to, CapturePromoRook);
-        addMove(list, victim - 20040, to + back, to, CapturePromoBishop);
+        capturePromotions(list, to + back, to);
     }
     for (Bitboard plain = targets & ~LastRank<Us>; plain;) {
         int to = popLowest(plain);

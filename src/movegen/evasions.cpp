@@ -8,8 +8,7 @@ constexpr int DoubleCheck = 64;
 
 template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, const CheckInfo& info) {
     constexpr int back = TowardA ? TowardABack<Us> : TowardHBack<Us>;
-    Bitboard pawns = pos.pieces[Our<Us>(Pawn)];
-    Bitboard targets = TowardA ? attacksTowardA<Us>(pawns) : attacksTowardH<Us>(pawns);
+    Bitboard targets = pawnTargets<Us, TowardA>();
     if (!targets)
         return true;
     if (targets & enemyKingMask<Us>())
@@ -21,15 +20,10 @@ template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, c
         addMove(list, -19950, pos.epSquare + back, pos.epSquare, EnPassant);
     if (targets & info.checkers) {
         int to = info.checkerSquare;
-        int victim = CaptureValue[pos.board[to]];
-        if (info.checkers & LastRank<Us>) {
-            addMove(list, victim - 19150, to + back, to, CapturePromoQueen);
-            addMove(list, victim - 20000, to + back, to, CapturePromoKnight);
-            addMove(list, victim - 20030, to + back, to, CapturePromoRook);
-            addMove(list, victim - 20040, to + back, to, CapturePromoBishop);
-        } else {
-            addMove(list, victim - 20100, to + back, to, Capture);
-        }
+        if (info.checkers & LastRank<Us>)
+            capturePromotions(list, to + back, to);
+        else
+            addMove(list, CaptureValue[pos.board[to]] - 20100, to + back, to, Capture);
     }
     return true;
 }
