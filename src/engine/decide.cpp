@@ -42,13 +42,6 @@ static WaitOutcome waitForSearch(uint32_t budgetMs) {
     }
 }
 
-static bool inCheck() {
-    pos.sideToMove ^= 1;
-    bool check = canCaptureKing();
-    pos.sideToMove ^= 1;
-    return check;
-}
-
 // The first legal move in generation order, or 0 when there is none.
 static Move firstLegalMove() {
     static ScoredMove list[MaxMoves];
@@ -117,7 +110,7 @@ void decideMove() {
     } else if (score == 0) {
         sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
         logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
-    } else if (!mateFlag && !inCheck()) {
+    } else if (!mateFlag && !isInCheck()) {
         // Stalemated: claim the draw rather than let the clock run out.
         sendToFrontEnd("1/2-1/2 {Stalemate}\n");
         logEntry("-M: 1/2-1/2 {Stalemate}");

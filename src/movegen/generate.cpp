@@ -117,6 +117,13 @@ bool canCaptureKing() {
     return capture;
 }
 
+bool isInCheck() {
+    pos.sideToMove ^= 1;
+    bool check = canCaptureKing();
+    pos.sideToMove ^= 1;
+    return check;
+}
+
 // Runs on its own ply record and lists, so that a caller walking a move list
 // of the ply stack keeps it intact.
 bool isLegalMove(Move move) {

@@ -40,6 +40,9 @@ bool isLegalMove(Move move);
 
 // True when the side to move could capture the enemy king.
 bool canCaptureKing();
+// True when the side to move is in check, by every attack there is: the
+// opponent, were it to move, could capture the king.
+bool isInCheck();
 
 // The number of leaf positions of all legal move sequences of the given depth
 // from the current position, a move being legal when the opponent's full

@@ -95,14 +95,7 @@ static bool sideToMoveInCheck(PlyRecord* record) {
     if (historyTop > history)
         return detectCheck(record->checkInfo, historyTop[-1].move) != 0;
     // No move led here (a position just set up): ask the opponent's generator.
-    pos.sideToMove ^= 1;
-    bool check = canCaptureKing();
-    pos.sideToMove ^= 1;
-    return check;
-}
-
-static bool bareMinorEnding() {
-    return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4;
+    return isInCheck();
 }
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
@@ -247,7 +240,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
         int16_t score;
         if (qdepth == -8)
             score = int16_t(-evaluate());
-        else if (bareMinorEnding())
+        else if (insufficientMaterial())
             score = 0;
         else
             score = int16_t(-quiesce(int16_t(qdepth - 1), int16_t(-beta), int16_t(-alpha)));

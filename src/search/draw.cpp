@@ -6,7 +6,7 @@ namespace {
 // top, is drawn. Only entries below top are read, so a position not yet on
 // the stack can be asked about as well.
 bool drawnAt(int top, uint64_t key, int clock, int count) {
-    if (!(pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) && pos.material < 4)
+    if (insufficientMaterial())
         return true;
     if (clock < 6)
         return false;

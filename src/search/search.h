@@ -109,5 +109,10 @@ void clearKillers();
 // ---------------------------------------------------------------------------
 // Draw detection
 
+// No pawn and at most one knight or bishop besides the kings.
+inline bool insufficientMaterial() {
+    return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4;
+}
+
 bool isDraw(uint8_t count);
 bool wouldRepeat(Move move, uint8_t count);
