@@ -11,6 +11,7 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "engine/engine.h"
 
 using Line = std::vector<Move>;
 
@@ -54,21 +55,17 @@ static std::string bookText(int count, const std::vector<Line>& lines) {
 // Plays the path as the loader does and returns the book move of the position
 // it reaches (0 when there is none); the board is left as it was.
 static Move bookMoveAfter(const Line& path) {
-    PlyRecord* saved = currentPly;
-    currentPly = plyStack + 1;
-    for (Move move : path) {
-        generateMoves[pos.sideToMove](currentPly->moves);
-        saveUndoBlock();
-        makeMove(move);
-        ++currentPly;
+    ScoredMove list[MaxMoves];
+    std::vector<UndoBlock> undo(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        generateMoves[pos.sideToMove](list);
+        saveUndoBlock(undo[i]);
+        makeMove(path[i], undo[i]);
     }
     HashSlot* slot = probeHash();
     Move found = slot && slot->age == 0 ? Move(slot->move) : 0;
-    for (size_t i = path.size(); i-- > 0;) {
-        --currentPly;
-        unmakeMove(path[i]);
-    }
-    currentPly = saved;
+    for (size_t i = path.size(); i-- > 0;)
+        unmakeMove(path[i], undo[i]);
     return found;
 }
 
@@ -107,7 +104,7 @@ struct DrawnLoad {
 static DrawnLoad loadDrawn(int count, const std::function<std::string(int chosen)>& makeBook) {
     const std::string path = scratchFile("drawn.book");
     for (;;) {
-        setupPosition(StartFen, false);
+        newGame(StartFen, false);
         const Position before = pos;
         searchAge = 5;
         std::time_t second = std::time(nullptr);
@@ -121,11 +118,9 @@ static DrawnLoad loadDrawn(int count, const std::function<std::string(int chosen
 
 TEST(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
     const std::vector<Line> lines = {{d4, d5}, {e4, c5, nf3}, {e4, e6, d4}};
-    PlyRecord* ply = currentPly;
     DrawnLoad load = loadDrawn(3, [&](int) { return bookText(3, lines); });
     ASSERT_TRUE(load.loaded);
     EXPECT_EQ(load.ageAfter, 5);
-    EXPECT_EQ(currentPly, ply);
     expectUnchanged(load.before);
 
     EXPECT_EQ(bookMoveAfter({}), lines[load.chosen][0]);
@@ -152,7 +147,7 @@ TEST(BookLoad, TranspositionHasOneEntry) {
 TEST(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     const std::string path = scratchFile("one.book");
     writeFile(path, bookText(1, {{e4, e5}}));
-    ASSERT_TRUE(setupPosition(StartFen, false));
+    ASSERT_TRUE(newGame(StartFen, false));
     HashSlot& slot = hashBucket()[0];
     slot.depth = 5;
     slot.bound = LowerBound;
@@ -219,7 +214,7 @@ TEST(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
         SCOPED_TRACE(header);
         const std::string path = scratchFile("count.book");
         writeFile(path, bookText(header, {{e4, e5}, {d4, d5}, {c4, c5}}));
-        ASSERT_TRUE(setupPosition(StartFen, false));
+        ASSERT_TRUE(newGame(StartFen, false));
         const Position before = pos;
         EXPECT_FALSE(loadBook(path.c_str()));
         EXPECT_EQ(bookMoveAfter({e4}), e5);
@@ -248,7 +243,7 @@ TEST(BookLoad, DamagedFilesFail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, c.bytes);
-        ASSERT_TRUE(setupPosition(StartFen, false));
+        ASSERT_TRUE(newGame(StartFen, false));
         const Position before = pos;
         searchAge = 3;
         EXPECT_FALSE(loadBook(path.c_str()));
@@ -256,7 +251,7 @@ TEST(BookLoad, DamagedFilesFail) {
         EXPECT_EQ(bookMoveAfter({e4}), c.firstLineStored ? e5 : 0);
         expectUnchanged(before);
     }
-    ASSERT_TRUE(setupPosition(StartFen, false));
+    ASSERT_TRUE(newGame(StartFen, false));
     EXPECT_FALSE(loadBook(scratchFile("missing.book").c_str()));
 }
 
@@ -268,7 +263,7 @@ TEST(BookLoad, NothingLoadedAwayFromTheStartPosition) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        ASSERT_TRUE(setupPosition(fen, false));
+        ASSERT_TRUE(newGame(fen, false));
         EXPECT_TRUE(loadBook(scratchFile("missing.book").c_str()));
         EXPECT_EQ(bookMoveAfter({}), 0);
     }

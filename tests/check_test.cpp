@@ -176,7 +176,6 @@ static CheckInfo expectedCheck(Move move) {
 }
 
 static void forEachReferenceTree(int depth, const std::function<void(const std::string&, Move)>& visit) {
-    PlyStackUser stack;
     for (const ReferencePosition& position : referencePositions()) {
         ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
         walkTree(depth, [&](Move move) { visit(position.fen, move); });

@@ -15,7 +15,7 @@
 inline uint16_t rightsAtSetup = 0;
 
 inline bool setUp(const char* fen) {
-    if (!setupPosition(fen, false))
+    if (!setupPosition(fen))
         return false;
     rightsAtSetup = pos.castling & (WhiteShortRight | WhiteLongRight | BlackShortRight | BlackLongRight);
     return true;

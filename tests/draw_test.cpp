@@ -38,7 +38,7 @@ TEST(IsDraw, Material) {
         {"4k3/8/8/8/8/8/8/R3K3 w - -", false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(setupPosition(c.fen, false)) << c.fen;
+        ASSERT_TRUE(setupPosition(c.fen)) << c.fen;
         EXPECT_EQ(isDraw(2), c.draw) << c.fen;
         // The material rule needs no history at all.
         writeHistory(30);
@@ -47,7 +47,7 @@ TEST(IsDraw, Material) {
 }
 
 TEST(IsDraw, FiftyMoveClock) {
-    ASSERT_TRUE(setupPosition(Pawns, false));
+    ASSERT_TRUE(setupPosition(Pawns));
     writeHistory(100);
     EXPECT_FALSE(isDraw(1));
     writeHistory(101);
@@ -55,7 +55,7 @@ TEST(IsDraw, FiftyMoveClock) {
 }
 
 TEST(IsDraw, RepetitionsOfTheSameSideToMove) {
-    ASSERT_TRUE(setupPosition(Pawns, false));
+    ASSERT_TRUE(setupPosition(Pawns));
     struct Case {
         int clock;
         std::initializer_list<int> repeats;
@@ -79,7 +79,7 @@ TEST(IsDraw, RepetitionsOfTheSameSideToMove) {
 }
 
 TEST(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
-    ASSERT_TRUE(setupPosition(Pawns, false));
+    ASSERT_TRUE(setupPosition(Pawns));
     // Entry 4 is the position right after a capture; the top has clock 6.
     writeHistory(10);
     for (int i = 4; i <= 10; ++i)
@@ -94,7 +94,7 @@ TEST(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
 // A long game can have its stack cut back, so a clock may count plies that
 // are no longer there.
 TEST(IsDraw, ScanStopsAtTheFirstEntry) {
-    ASSERT_TRUE(setupPosition(Pawns, false));
+    ASSERT_TRUE(setupPosition(Pawns));
     writeHistory(6);
     for (int i = 0; i <= 6; ++i)
         history[i].halfmoveClock = uint16_t(40 + i);
@@ -103,33 +103,26 @@ TEST(IsDraw, ScanStopsAtTheFirstEntry) {
     EXPECT_FALSE(isDraw(3));
 }
 
-class WouldRepeat : public testing::Test {
-protected:
-    void SetUp() override { saved = currentPly; currentPly = plyStack + 1; }
-    void TearDown() override { currentPly = saved; }
-
-    void play(std::initializer_list<Move> moves) {
-        for (Move m : moves) {
-            saveUndoBlock();
-            makeMove(m);
-            ++currentPly;
-        }
+// Moves played for good, one undo block each, as game moves are.
+void play(std::initializer_list<Move> moves) {
+    for (Move m : moves) {
+        UndoBlock undo;
+        makeMove(m, undo);
     }
+}
 
-    // What isDraw says once the move is really made.
-    bool drawAfter(Move m, uint8_t count) {
-        saveUndoBlock();
-        makeMove(m);
-        bool draw = isDraw(count);
-        unmakeMove(m);
-        return draw;
-    }
+// What isDraw says once the move is really made.
+bool drawAfter(Move m, uint8_t count) {
+    UndoBlock undo;
+    saveUndoBlock(undo);
+    makeMove(m, undo);
+    bool draw = isDraw(count);
+    unmakeMove(m, undo);
+    return draw;
+}
 
-    PlyRecord* saved = nullptr;
-};
-
-TEST_F(WouldRepeat, KnightGoingBack) {
-    ASSERT_TRUE(setupPosition(StartFen, false));
+TEST(WouldRepeat, KnightGoingBack) {
+    ASSERT_TRUE(setupPosition(StartFen));
     const Move out = encodeMove(G1, F3, Quiet), back = encodeMove(F3, G1, Quiet);
     const Move blackOut = encodeMove(G8, F6, Quiet), blackBack = encodeMove(F6, G8, Quiet);
     play({out, blackOut, back, blackBack, out});
@@ -153,8 +146,8 @@ TEST_F(WouldRepeat, KnightGoingBack) {
     EXPECT_FALSE(wouldRepeat(encodeMove(F6, G8, Capture), 1));
 }
 
-TEST_F(WouldRepeat, WhiteKingGoingBack) {
-    ASSERT_TRUE(setupPosition("4k3/8/8/8/8/8/p7/4K3 w - -", false));
+TEST(WouldRepeat, WhiteKingGoingBack) {
+    ASSERT_TRUE(setupPosition("4k3/8/8/8/8/8/p7/4K3 w - -"));
     const Move out = encodeMove(E1, D1, Quiet), back = encodeMove(D1, E1, Quiet);
     const Move blackOut = encodeMove(E8, D8, Quiet), blackBack = encodeMove(D8, E8, Quiet);
     play({out, blackOut, back, blackBack, out, blackOut});

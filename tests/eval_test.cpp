@@ -79,7 +79,7 @@ std::string turned(const std::string& fen) {
 }
 
 int16_t evaluateFen(const std::string& fen) {
-    EXPECT_TRUE(setupPosition(fen.c_str(), false)) << fen;
+    EXPECT_TRUE(setupPosition(fen.c_str())) << fen;
     return evaluate();
 }
 
@@ -138,18 +138,16 @@ TEST(Evaluate, KingOnCastlingPseudoSquare) {
         {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq -", encodeMove(E8, G8, CastleBlackShort),
          "r4rk1/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQ -", -4},
     };
-    PlyRecord* saved = currentPly;
     for (const Case& c : cases) {
         ASSERT_EQ(evaluateFen(c.settled), c.score) << c.settled;
-        ASSERT_TRUE(setupPosition(c.before, false));
-        currentPly = plyStack + 1;
-        saveUndoBlock();
-        makeMove(c.castling);
+        ASSERT_TRUE(setupPosition(c.before));
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(c.castling, undo);
         EXPECT_GE(pos.kingSquare[pos.sideToMove ^ 1], PseudoWhiteLong) << c.before;
         EXPECT_EQ(evaluate(), c.score) << c.before;
-        unmakeMove(c.castling);
+        unmakeMove(c.castling, undo);
     }
-    currentPly = saved;
 }
 
 }  // namespace

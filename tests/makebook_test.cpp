@@ -12,6 +12,7 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "engine/engine.h"
 
 using Line = std::vector<Move>;
 
@@ -138,13 +139,6 @@ static int unitsOf(int colour) {
     return units;
 }
 
-static bool sideToMoveInCheck() {
-    pos.sideToMove ^= 1;
-    const bool check = canCaptureKing();
-    pos.sideToMove ^= 1;
-    return check;
-}
-
 // Every shipped line is legal, of a sensible length, and ends quietly with the
 // material even: the engine leaves the book in a position it can play.
 TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
@@ -154,49 +148,43 @@ TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
     std::vector<Line> lines;
     ASSERT_TRUE(parseBook(readFile(book), lines));
 
-    ASSERT_TRUE(setupPosition(StartFen, false));
-    PlyRecord* saved = currentPly;
+    ASSERT_TRUE(newGame(StartFen, false));
+    ScoredMove list[MaxMoves];
+    UndoBlock undo[MaxBookLine];
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& line = lines[n];
         SCOPED_TRACE("the book's line " + std::to_string(n + 1) + ", counting only rows with moves");
         EXPECT_GE(line.size(), 8u);
         EXPECT_LE(line.size(), 20u);
-        currentPly = plyStack + 1;
         size_t made = 0;
-        for (; made < line.size(); ++made) {
-            ScoredMove* end = generateMoves[pos.sideToMove](currentPly->moves);
+        for (; made < line.size() && made < MaxBookLine; ++made) {
+            ScoredMove* end = generateMoves[pos.sideToMove](list);
             if (!end || !isLegalMove(line[made]))
                 break;
-            saveUndoBlock();
-            makeMove(line[made]);
-            ++currentPly;
+            saveUndoBlock(undo[made]);
+            makeMove(line[made], undo[made]);
         }
         EXPECT_EQ(made, line.size()) << "illegal move";
         if (made == line.size()) {
-            generateMoves[pos.sideToMove](currentPly->moves);
+            generateMoves[pos.sideToMove](list);
             EXPECT_EQ(unitsOf(White), unitsOf(Black));
-            EXPECT_FALSE(sideToMoveInCheck());
+            EXPECT_FALSE(isInCheck());
         }
-        while (made-- > 0) {
-            --currentPly;
-            unmakeMove(line[made]);
-        }
+        while (made-- > 0)
+            unmakeMove(line[made], undo[made]);
     }
-    currentPly = saved;
 
     // Loaded, it answers the main first moves of both sides.
     ASSERT_TRUE(loadBook(book.c_str()));
     EXPECT_NE(probeHash(), nullptr);
     for (Move first : {quiet(E2, E4), quiet(D2, D4), quiet(C2, C4), quiet(G1, F3)}) {
-        currentPly = plyStack + 1;
-        generateMoves[pos.sideToMove](currentPly->moves);
-        saveUndoBlock();
-        makeMove(first);
+        generateMoves[pos.sideToMove](list);
+        saveUndoBlock(undo[0]);
+        makeMove(first, undo[0]);
         HashSlot* slot = probeHash();
         EXPECT_TRUE(slot && slot->age == 0 && slot->move != 0) << "no reply to move " << first;
-        unmakeMove(first);
+        unmakeMove(first, undo[0]);
     }
-    currentPly = saved;
 }
 
 // The build keeps the engine's run directory supplied with the compiled book.

@@ -8,7 +8,6 @@
 
 #include "engine/engine.h"
 #include "position/position.h"
-#include "search/search.h"
 #include "tests/consistency.h"
 
 namespace {
@@ -23,14 +22,16 @@ std::vector<std::string> words(const char* line) {
     return list;
 }
 
+UndoBlock undoStack[64];
+
 // As the search sees a node: the generator has settled the opponent's
-// castling before the node's fields are saved.
-void enterNode(int ply) {
-    currentPly = &plyStack[1 + ply];
+// castling before the node's fields are saved into its own undo block.
+UndoBlock& enterNode(int ply) {
     int opponent = pos.sideToMove ^ 1;
     if (pos.castling & (opponent == White ? WhitePending : BlackPending))
         settleCastling(opponent);
-    saveUndoBlock();
+    saveUndoBlock(undoStack[ply]);
+    return undoStack[ply];
 }
 
 Move parse(const std::string& text) {
@@ -41,10 +42,10 @@ Move parse(const std::string& text) {
 // Makes the moves one ply deeper each, without taking them back.
 void makeLine(const char* line, int& ply) {
     for (const std::string& text : words(line)) {
-        enterNode(ply);
+        UndoBlock& undo = enterNode(ply);
         Move move = parse(text);
         ASSERT_NE(move, 0) << text;
-        makeMove(move);
+        makeMove(move, undo);
         ++ply;
     }
 }
@@ -83,32 +84,30 @@ TEST(MakeMove, LinesStayConsistentAndUnwind) {
         for (const std::string& text : words(line.moves)) {
             SCOPED_TRACE(text);
             int ply = int(made.size());
-            enterNode(ply);
+            UndoBlock& undo = enterNode(ply);
             Move move = parse(text);
             ASSERT_NE(move, 0);
             Position saved = pos;
             HistoryEntry* top = historyTop;
-            makeMove(move);
+            makeMove(move, undo);
             EXPECT_EQ(historyTop, top + 1);
             EXPECT_EQ(top->move, move);
             EXPECT_EQ(pos.sideToMove, saved.sideToMove ^ 1);
             EXPECT_CONSISTENT();
-            unmakeMove(move);
+            unmakeMove(move, undo);
             EXPECT_EQ(historyTop, top);
             EXPECT_EQ(positionDifference(pos, saved), "");
-            makeMove(move);
+            makeMove(move, undo);
             before.push_back(saved);
             made.push_back(move);
         }
         for (int ply = int(made.size()) - 1; ply >= 0; --ply) {
-            currentPly = &plyStack[1 + ply];
-            unmakeMove(made[ply]);
+            unmakeMove(made[ply], undoStack[ply]);
             EXPECT_EQ(positionDifference(pos, before[ply]), "") << "unwinding ply " << ply;
             EXPECT_CONSISTENT();
         }
         EXPECT_EQ(historyTop, history);
     }
-    currentPly = plyStack;
 }
 
 namespace {
@@ -145,16 +144,15 @@ TEST(MakeMove, KeyChangesByExactlyTheTouchedEntries) {
         ASSERT_TRUE(setUp(c.fen));
         int ply = 0;
         makeLine(c.before, ply);
-        enterNode(ply);
+        UndoBlock& undo = enterNode(ply);
         uint64_t expected = pos.hashKey;
         for (auto [row, square] : c.keys)
             expected ^= HashKeys[row][square];
         Move move = parse(c.move);
-        makeMove(move);
+        makeMove(move, undo);
         EXPECT_EQ(pos.hashKey, expected);
         EXPECT_EQ(historyTop->key, expected);
     }
-    currentPly = plyStack;
 }
 
 TEST(MakeMove, KingTripTakesRightsOutOfTheKeyOnce) {
@@ -167,7 +165,6 @@ TEST(MakeMove, KingTripTakesRightsOutOfTheKeyOnce) {
     EXPECT_EQ(pos.castling, 0);
     makeLine("e1e2 e8e7 e2e1 e7e8", ply);
     EXPECT_EQ(pos.hashKey, afterTrip);
-    currentPly = plyStack;
 }
 
 TEST(MakeMove, HalfmoveClockCountsFromTheLastIrreversibleMove) {
@@ -183,7 +180,6 @@ TEST(MakeMove, HalfmoveClockCountsFromTheLastIrreversibleMove) {
         EXPECT_EQ(historyTop->halfmoveClock, clock) << text;
         EXPECT_EQ(historyTop - history, ply);
     }
-    currentPly = plyStack;
 }
 
 namespace {
@@ -218,9 +214,9 @@ TEST(MakeMove, CastlingBeforeAndAfterSettling) {
         uint16_t pending = c.colour == White ? WhitePending : BlackPending;
         uint16_t otherSide = uint16_t(pos.castling & ~rights);
         Position saved = pos;
-        enterNode(0);
+        UndoBlock& undo = enterNode(0);
         Move move = parse(c.text);
-        makeMove(move);
+        makeMove(move, undo);
         uint16_t usedRight = (c.castled == WhiteCastledShort || c.castled == BlackCastledShort)
                                  ? (c.colour == White ? WhiteShortRight : BlackShortRight)
                                  : (c.colour == White ? WhiteLongRight : BlackLongRight);
@@ -242,16 +238,15 @@ TEST(MakeMove, CastlingBeforeAndAfterSettling) {
         EXPECT_EQ(pos.hashKey, key);
         EXPECT_CONSISTENT();
 
-        unmakeMove(move);
+        unmakeMove(move, undo);
         EXPECT_EQ(positionDifference(pos, saved), "");
     }
-    currentPly = plyStack;
 }
 
 TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     ASSERT_TRUE(setUp("k7/4P3/8/8/8/8/8/4K3 w - -"));
-    enterNode(0);
-    makeMove(parse("e7e8n"));
+    UndoBlock& undo = enterNode(0);
+    makeMove(parse("e7e8n"), undo);
     EXPECT_EQ(pos.material, 3);
     EXPECT_EQ(pos.board[E8], WhiteKnight);
     EXPECT_EQ(pos.pieces[WhitePawn], 0u);
@@ -262,8 +257,8 @@ TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     int ply = 0;
     makeLine("e7e5", ply);
     Position before = pos;
-    enterNode(ply);
-    makeMove(parse("d5e6"));
+    UndoBlock& epUndo = enterNode(ply);
+    makeMove(parse("d5e6"), epUndo);
     EXPECT_EQ(pos.material, 1);
     EXPECT_EQ(pos.board[E5], NoPiece);
     EXPECT_EQ(pos.pieces[BlackPawn], 0u);
@@ -276,5 +271,4 @@ TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     }
     EXPECT_EQ(std::popcount(pos.occupiedFiles ^ before.occupiedFiles), 3);
     EXPECT_CONSISTENT();
-    currentPly = plyStack;
 }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "search/search.h"
+#include "movegen/movegen.h"
 
 // The engine's setup ignores the en-passant field; the published counts need it.
 inline bool setUpFen(const std::string& fen) {
-    if (!setupPosition(fen.c_str(), false))
+    if (!setupPosition(fen.c_str()))
         return false;
     std::istringstream fields(fen);
     std::string placement, side, castling, ep;
@@ -86,27 +86,19 @@ inline std::vector<ReferencePosition> referencePositions() {
     return positions;
 }
 
-// Runs on the ply records from plyStack + 1, leaving the root result alone.
-struct PlyStackUser {
-    PlyRecord* saved = currentPly;
-    PlyStackUser() { currentPly = plyStack + 1; }
-    ~PlyStackUser() { currentPly = saved; }
-};
-
 // Calls visit(move) after every pseudo-legal move made in the tree of the
 // given depth, then goes deeper from the positions that are legal.
 inline void walkTree(int depth, const std::function<void(Move)>& visit) {
-    PlyRecord* ply = currentPly;
-    ScoredMove* end = generateMoves[pos.sideToMove](ply->moves);
+    ScoredMove moves[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](moves);
     if (!end || depth == 0)
         return;
-    saveUndoBlock();
-    for (ScoredMove* m = ply->moves; m < end; ++m) {
-        makeMove(m->move);
-        ++currentPly;
+    UndoBlock undo;
+    saveUndoBlock(undo);
+    for (ScoredMove* m = moves; m < end; ++m) {
+        makeMove(m->move, undo);
         visit(m->move);
         walkTree(depth - 1, visit);
-        --currentPly;
-        unmakeMove(m->move);
+        unmakeMove(m->move, undo);
     }
 }

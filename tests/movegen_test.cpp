@@ -84,10 +84,10 @@ TEST(Generators, NullWhenTheKingCanBeCaptured) {
     };
     for (const char* fen : inCheck) {
         ASSERT_TRUE(setUpFen(fen)) << fen;
-        EXPECT_FALSE(canCaptureKing()) << fen;
+        EXPECT_TRUE(isInCheck()) << fen;
         EXPECT_NE(generateMoves[pos.sideToMove](list), nullptr) << fen;
         pos.sideToMove ^= 1;
-        EXPECT_TRUE(canCaptureKing()) << fen;
+        EXPECT_FALSE(isInCheck()) << fen;
         EXPECT_EQ(generateMoves[pos.sideToMove](list), nullptr) << fen;
         EXPECT_EQ(generateCaptures[pos.sideToMove](list), nullptr) << fen;
         CheckInfo doubleCheck = {0, 0, 64, 6};
@@ -115,18 +115,18 @@ TEST(Castling, AttackedKingSquaresRefuteIt) {
         {"r3k3/8/8/8/8/8/8/1R5K b q -", encodeMove(E8, C8, CastleBlackLong), false},
         {"r3k3/2P5/8/8/8/8/8/7K b q -", encodeMove(E8, C8, CastleBlackLong), true},     // a pawn on d8
     };
-    PlyStackUser stack;
     for (const Case& c : cases) {
         ASSERT_TRUE(setUpFen(c.fen)) << c.fen;
         EXPECT_NE(fullList().find(moveText(c.castling)), std::string::npos) << c.fen;
         EXPECT_EQ(isLegalMove(c.castling), !c.refuted) << c.fen;
-        saveUndoBlock();
-        makeMove(c.castling);
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(c.castling, undo);
         EXPECT_EQ(generateMoves[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
         EXPECT_EQ(generateCaptures[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
         CheckInfo none = {0, 0, -1, 0};
         EXPECT_EQ(generateEvasions[pos.sideToMove](list, none) == nullptr, c.refuted) << c.fen;
-        unmakeMove(c.castling);
+        unmakeMove(c.castling, undo);
     }
 }
 
@@ -146,11 +146,11 @@ TEST(Castling, ListedOnRightsAndEmptySquaresAlone) {
 
 // Every generator that returns a list settles the opponent's pending castling.
 TEST(Castling, SettledByTheOpponentsGenerator) {
-    PlyStackUser stack;
     for (int generator = 0; generator < 3; ++generator) {
         ASSERT_TRUE(setUpFen("r3k3/8/8/8/8/8/P7/7K b q -"));
-        saveUndoBlock();
-        makeMove(encodeMove(E8, C8, CastleBlackLong));
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(encodeMove(E8, C8, CastleBlackLong), undo);
         ASSERT_EQ(pos.kingSquare[Black], PseudoBlackLong);
         CheckInfo none = {0, 0, -1, 0};
         ScoredMove* end = generator == 0   ? generateMoves[White](list)
@@ -163,7 +163,7 @@ TEST(Castling, SettledByTheOpponentsGenerator) {
         EXPECT_EQ(pos.kingSquare[Black], C8);
         EXPECT_EQ(pos.castling & (BlackShortRight | BlackLongRight | BlackPending), 0);
         EXPECT_TRUE(pos.castling & BlackCastledLong);
-        unmakeMove(encodeMove(E8, C8, CastleBlackLong));
+        unmakeMove(encodeMove(E8, C8, CastleBlackLong), undo);
     }
 }
 
@@ -235,23 +235,21 @@ TEST(Evasions, KnightCheckAndDoubleCheck) {
 }
 
 TEST(LegalityQueries, LeaveThePositionAsItWas) {
-    PlyStackUser stack;
     ASSERT_TRUE(setUpFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"));
     uint64_t key = pos.hashKey;
     Move castling = encodeMove(E1, G1, CastleWhiteShort);
-    saveUndoBlock();
-    makeMove(castling);   // Black to move with White's castling pending
+    UndoBlock undo;
+    saveUndoBlock(undo);
+    makeMove(castling, undo);   // Black to move with White's castling pending
     Position before = pos;
     HistoryEntry* top = historyTop;
     EXPECT_TRUE(isLegalMove(encodeMove(E8, C8, CastleBlackLong)));
     EXPECT_FALSE(isLegalMove(encodeMove(E8, E7, Capture)));    // not in the list as a capture
     EXPECT_FALSE(isLegalMove(encodeMove(A8, A1, Quiet)));      // a capture sent as a quiet move
     EXPECT_TRUE(isLegalMove(encodeMove(A8, A1, Capture)));
-    EXPECT_FALSE(canCaptureKing());
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
     EXPECT_EQ(historyTop, top);
-    EXPECT_EQ(currentPly, plyStack + 1);
-    unmakeMove(castling);
+    unmakeMove(castling, undo);
     EXPECT_EQ(pos.hashKey, key);
 }
 

@@ -11,7 +11,6 @@ constexpr uint64_t QuickCountLimit = 5'000'000;
 constexpr uint64_t SlowCountLimit = 200'000'000;
 
 static void expectReferenceCounts(uint64_t above, uint64_t upTo) {
-    PlyStackUser stack;
     int compared = 0;
     for (const ReferencePosition& position : referencePositions()) {
         for (auto [depth, leaves] : position.counts) {
@@ -51,7 +50,6 @@ static std::string mirrored(const std::string& fen) {
 
 // Both colours' generators must agree square for square.
 TEST(Perft, MirroredTwinsCountTheSame) {
-    PlyStackUser stack;
     for (const ReferencePosition& position : referencePositions()) {
         ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
         uint64_t counts[3] = {perft(1), perft(2), perft(3)};

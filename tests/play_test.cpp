@@ -18,7 +18,7 @@ static long millisecondsSince(Clock::time_point start) {
 // True when the move text is legal after the moves given from the FEN, by the
 // engine's own rules (in this process, not the engine's).
 static bool legalAfter(const char* fen, std::initializer_list<const char*> moves, const std::string& text) {
-    if (!setupPosition(fen, false))
+    if (!setupPosition(fen))
         return false;
     for (const char* move : moves)
         if (!playGameMove(textToMove(move)))

@@ -10,7 +10,7 @@
 
 // Searches a set-up position on this thread, to a depth limit.
 static void searchPosition(const char* fen, uint32_t depth) {
-    ASSERT_TRUE(setupPosition(fen, false)) << fen;
+    ASSERT_TRUE(newGame(fen, false)) << fen;
     clearKillers();
     engineState = Waiting;
     stopFlag = 0;
@@ -83,7 +83,7 @@ TEST(Search, NodeCountIsRepeatable) {
 }
 
 TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
-    ASSERT_TRUE(setupPosition("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -", false));
+    ASSERT_TRUE(newGame("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -", false));
     Position before = pos;
     HistoryEntry* top = historyTop;
     engineState = Waiting;
@@ -121,7 +121,7 @@ TEST(Search, RootAlongAFoundMateStillGetsAMove) {
 TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
     // The queen's knights go out and back: the root has occurred once before,
     // which is no draw yet, so the engine must still pick a move.
-    ASSERT_TRUE(setupPosition(StartFen, false));
+    ASSERT_TRUE(newGame(StartFen, false));
     for (const char* move : {"g1f3", "g8f6", "b1c3", "b8c6", "c3b1", "c6b8"})
         ASSERT_TRUE(playGameMove(textToMove(move)));
     clearKillers();

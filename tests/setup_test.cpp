@@ -43,17 +43,18 @@ TEST(Setup, StartPosition) {
     EXPECT_EQ(gameState.blackKing, E8);
     EXPECT_EQ(gameState.castling, 0x1B);
     EXPECT_EQ(gameState.sideToMove, White);
-    EXPECT_EQ(searchAge, 1);
-    EXPECT_EQ(mateFlag, 0);
 }
 
-TEST(Setup, ReplacesAPlayedGameWholly) {
+// A new game replaces the played one and everything the search remembers of it.
+TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     ASSERT_TRUE(setUp(StartFen));
     for (const char* text : {"e2e4", "e7e5", "e1e2"})
         ASSERT_TRUE(playGameMove(textToMove(text)));
     mateFlag = 1;
     searchAge = 7;
-    ASSERT_TRUE(setUp(StartFen));
+    storeHash(SearchStore, 3, 25, Exact, textToMove("e7e6"));
+    const uint64_t playedKey = pos.hashKey;
+    ASSERT_TRUE(newGame(StartFen, false));
     EXPECT_EQ(pos.hashKey, startPositionKey());
     EXPECT_EQ(historyTop, history);
     EXPECT_EQ(history[1].key, 0u);
@@ -61,6 +62,8 @@ TEST(Setup, ReplacesAPlayedGameWholly) {
     EXPECT_EQ(fenOfGame(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_EQ(mateFlag, 0);
     EXPECT_EQ(searchAge, 1);
+    for (const HashSlot& slot : HashTable[Black][uint32_t(playedKey) & (HashBuckets - 1)])
+        EXPECT_FALSE(holdsPosition(slot, playedKey));
 }
 
 namespace {
@@ -168,7 +171,7 @@ const char* const RejectedTexts[] = {
 TEST(Setup, RejectedTexts) {
     for (const char* text : RejectedTexts) {
         ASSERT_TRUE(setUp(StartFen));
-        EXPECT_FALSE(setupPosition(text, false)) << text;
+        EXPECT_FALSE(setupPosition(text)) << text;
     }
 }
 
@@ -182,9 +185,9 @@ TEST(Setup, RejectsTheSideNotToMoveInCheck) {
     };
     for (const char* text : texts) {
         ASSERT_TRUE(setUp(StartFen));
-        EXPECT_FALSE(setupPosition(text, false)) << text;
+        EXPECT_FALSE(setupPosition(text)) << text;
     }
-    EXPECT_TRUE(setupPosition("4k3/8/8/8/8/8/4r3/4K3 w - -", false));
+    EXPECT_TRUE(setupPosition("4k3/8/8/8/8/8/4r3/4K3 w - -"));
 }
 
 // A rejected text, whatever the reason, leaves the game exactly as it was.
@@ -205,7 +208,7 @@ TEST(Setup, RejectedTextLosesNothing) {
                              "4k3/8/8/8/8/8/8/P3K3 w - -", "4k3/8/8/8/8/8/4r3/4K3 b - -",
                              "4k3/8/8/8/8/8/8/4K2X w - -"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(setupPosition(text, true));
+        EXPECT_FALSE(newGame(text, true));
         EXPECT_EQ(positionDifference(pos, saved), "");
         EXPECT_EQ(historyTop, savedTop);
         EXPECT_EQ(std::memcmp(history, savedHistory, sizeof savedHistory), 0);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine.h"
 #include "search/search.h"
 #include "tools/tools.h"
 
@@ -36,10 +35,11 @@ int runBench(int argc, char** argv) {
     int index = 0;
     for (const char* fen : BenchPositions) {
         ++index;
-        if (!setupPosition(fen, false)) {
+        if (!setupPosition(fen)) {
             std::printf("bench: position %d refused: %s\n", index, fen);
             return 1;
         }
+        clearSearchState();
         clearKillers();
         quiesceMoves = 0;
         auto start = std::chrono::steady_clock::now();

@@ -112,13 +112,6 @@ static bool matches(const SanMove& san, Move move) {
            (isPromotion(move) ? (kind & 3) == san.promotion : san.promotion < 0);
 }
 
-static bool sideToMoveInCheck() {
-    pos.sideToMove ^= 1;
-    const bool check = canCaptureKing();
-    pos.sideToMove ^= 1;
-    return check;
-}
-
 // Finds the one legal move the text names in the current position.
 static Move findMove(const std::string& text, std::string& error) {
     SanMove san;
@@ -126,13 +119,14 @@ static Move findMove(const std::string& text, std::string& error) {
         error = "cannot read the move '" + text + "'";
         return 0;
     }
-    ScoredMove* end = generateMoves[pos.sideToMove](currentPly->moves);
+    ScoredMove moves[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](moves);
     if (!end) {
         error = "the position before '" + text + "' is not legal";
         return 0;
     }
     std::vector<Move> candidates;
-    for (ScoredMove* m = currentPly->moves; m < end; ++m)
+    for (ScoredMove* m = moves; m < end; ++m)
         if (matches(san, m->move))
             candidates.push_back(m->move);
     Move found = 0;
@@ -150,9 +144,15 @@ static Move findMove(const std::string& text, std::string& error) {
     return legal == 1 ? found : 0;
 }
 
-// Plays the words of one source row; the moves stay on the board (and on the
-// ply stack) for the caller to take back.
-static bool playLine(std::istringstream& words, std::vector<Move>& line, std::string& error) {
+// A move made on the board and what it takes to unmake it.
+struct PlayedMove {
+    Move move;
+    UndoBlock undo;
+};
+
+// Plays the words of one source row; the moves stay on the board for the
+// caller to take back.
+static bool playLine(std::istringstream& words, std::vector<PlayedMove>& line, std::string& error) {
     std::string word;
     while (words >> word) {
         size_t digits = 0;
@@ -172,12 +172,11 @@ static bool playLine(std::istringstream& words, std::vector<Move>& line, std::st
         Move move = findMove(word, error);
         if (!move)
             return false;
-        saveUndoBlock();
-        makeMove(move);
-        ++currentPly;
-        line.push_back(move);
+        line.push_back({move, {}});
+        saveUndoBlock(line.back().undo);
+        makeMove(move, line.back().undo);
         const bool marked = word.find_first_of("+#") != std::string::npos;
-        if (marked != sideToMoveInCheck()) {
+        if (marked != isInCheck()) {
             error = "'" + word + (marked ? "' gives no check" : "' gives check without saying so");
             return false;
         }
@@ -185,11 +184,9 @@ static bool playLine(std::istringstream& words, std::vector<Move>& line, std::st
     return true;
 }
 
-static void takeBack(const std::vector<Move>& line) {
-    for (size_t i = line.size(); i-- > 0;) {
-        --currentPly;
-        unmakeMove(line[i]);
-    }
+static void takeBack(const std::vector<PlayedMove>& line) {
+    for (size_t i = line.size(); i-- > 0;)
+        unmakeMove(line[i].move, line[i].undo);
 }
 
 static bool writeBook(const char* fileName, const std::vector<std::vector<Move>>& lines) {
@@ -223,11 +220,10 @@ int runMakebook(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot be read\n", argv[0]);
         return 1;
     }
-    if (!setupPosition(StartFen, false)) {
+    if (!setupPosition(StartFen)) {
         std::fprintf(stderr, "makebook: the start position cannot be set up\n");
         return 1;
     }
-    PlyRecord* const root = currentPly = plyStack + 1;
 
     std::vector<std::vector<Move>> lines;
     std::string row;
@@ -236,7 +232,7 @@ int runMakebook(int argc, char** argv) {
         if (comment != std::string::npos && (comment == 0 || std::isspace(static_cast<unsigned char>(row[comment - 1]))))
             row.erase(comment);
         std::istringstream words(row);
-        std::vector<Move> line;
+        std::vector<PlayedMove> line;
         std::string error;
         const bool played = playLine(words, line, error);
         takeBack(line);
@@ -244,9 +240,12 @@ int runMakebook(int argc, char** argv) {
             std::fprintf(stderr, "%s:%d: %s\n", argv[0], number, error.c_str());
             return 1;
         }
-        if (!line.empty())
-            lines.push_back(line);
-        if (currentPly != root || pos.hashKey != startPositionKey()) {
+        if (!line.empty()) {
+            lines.emplace_back();
+            for (const PlayedMove& made : line)
+                lines.back().push_back(made.move);
+        }
+        if (pos.hashKey != startPositionKey()) {
             std::fprintf(stderr, "%s:%d: the line did not return to the start position\n", argv[0], number);
             return 1;
         }

@@ -46,11 +46,10 @@ static bool readArguments(int argc, char** argv, int& depth) {
         return false;
     }
     depth = int(value);
-    if (!setupPosition(argv[0], false) || !readEnPassant(argv[0])) {
+    if (!setupPosition(argv[0]) || !readEnPassant(argv[0])) {
         std::fprintf(stderr, "illegal position: %s\n", argv[0]);
         return false;
     }
-    currentPly = plyStack + 1;
     return true;
 }
 
@@ -66,14 +65,14 @@ int runDivide(int argc, char** argv) {
     int depth;
     if (!readArguments(argc, argv, depth) || depth < 1)
         return 2;
-    PlyRecord* root = currentPly;
-    ScoredMove* end = generateMoves[pos.sideToMove](root->moves);
+    ScoredMove moves[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](moves);
     uint64_t total = 0;
     if (end) {
-        saveUndoBlock();
-        for (ScoredMove* m = root->moves; m < end; ++m) {
-            makeMove(m->move);
-            ++currentPly;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        for (ScoredMove* m = moves; m < end; ++m) {
+            makeMove(m->move, undo);
             if (perft(0)) {
                 uint64_t count = perft(depth - 1);
                 char text[8];
@@ -81,8 +80,7 @@ int runDivide(int argc, char** argv) {
                 std::printf("%s %llu\n", text, static_cast<unsigned long long>(count));
                 total += count;
             }
-            --currentPly;
-            unmakeMove(m->move);
+            unmakeMove(m->move, undo);
         }
     }
     std::printf("total %llu\n", static_cast<unsigned long long>(total));

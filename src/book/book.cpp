@@ -19,37 +19,34 @@ int drawBookLine(int count, uint32_t seed) {
     return draw(generator);
 }
 
-// Lines are replayed on the ply stack above the root result record, so that a
-// load never disturbs what the last search left there.
+// Replays the line from the current position and writes its book entries;
+// the position is as it was on return.
 bool storeBookLine(const Move* moves, int count) {
     if (count < 0 || count > MaxBookLine)
         return false;
-    PlyRecord* const savedPly = currentPly;
-    currentPly = plyStack + 1;
+    ScoredMove list[MaxMoves];
+    UndoBlock undo[MaxBookLine];
     int made = 0;
     bool legal = true;
     while (made < count) {
         // Generating first settles a castling pending from the move before,
         // as in the search; the move must then be listed and legal.
-        if (!generateMoves[pos.sideToMove](currentPly->moves) || !isLegalMove(moves[made])) {
+        if (!generateMoves[pos.sideToMove](list) || !isLegalMove(moves[made])) {
             legal = false;
             break;
         }
-        saveUndoBlock();
-        makeMove(moves[made]);
-        ++currentPly;
+        saveUndoBlock(undo[made]);
+        makeMove(moves[made], undo[made]);
         ++made;
     }
     // A line that breaks off leaves no entries of its own: the moves it made
     // are only taken back.
     while (made > 0) {
         --made;
-        --currentPly;
-        unmakeMove(moves[made]);
+        unmakeMove(moves[made], undo[made]);
         if (legal)
             storeBookEntry(moves[made]);
     }
-    currentPly = savedPly;
     return legal;
 }
 
@@ -92,9 +89,7 @@ static ReadResult readRecord(std::FILE* file, Move* buffer, int& length) {
 // True when the board holds the standard start position with White to move
 // and every castling right: the only position the lines are played from.
 static bool atStartPosition() {
-    return pos.hashKey == startPositionKey() && pos.sideToMove == White &&
-           (pos.castling & RightsAndPending) ==
-               (WhiteShortRight | WhiteLongRight | BlackShortRight | BlackLongRight);
+    return pos.hashKey == startPositionKey() && pos.sideToMove == White && (pos.castling & RightsAndPending) == AllRights;
 }
 
 static bool loadLines(std::FILE* file) {
@@ -132,10 +127,7 @@ bool loadBook(const char* fileName) {
     std::FILE* file = std::fopen(fileName, "rb");
     if (!file)
         return false;
-    const uint16_t savedAge = searchAge;
-    searchAge = 0;
     const bool loaded = loadLines(file);
-    searchAge = savedAge;
     std::fclose(file);
     return loaded;
 }

@@ -179,7 +179,7 @@ static void setboardCommand() {
     char line[BufferSize];
     bool fits = readRestOfLine(line);
     logEntry("setboard ", line);
-    if (!fits || !setupPosition(line, true))
+    if (!fits || !newGame(line, true))
         logEntry("-M: tellusererror Illegal position");
 }
 
@@ -211,9 +211,9 @@ bool handshake() {
 
     initTables();
     initPieceSquareTables();
-    // Setting up clears the transposition table; a front end that moves
+    // The new game clears the transposition table; a front end that moves
     // before "new" plays from the start position.
-    setupPosition(StartFen, false);
+    newGame(StartFen, false);
     sendToFrontEnd("feature done=1\n");
     return true;
 }
@@ -234,7 +234,7 @@ int commandLoop() {
             stopSearch();
             if (isCommand(command, "result"))
                 skipRestOfLine();
-            setupPosition(StartFen, true);
+            newGame(StartFen, true);
             engineState = Waiting;
         } else if (isCommand(command, "level"))
             levelCommand();

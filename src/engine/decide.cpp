@@ -55,7 +55,7 @@ static Move firstLegalMove() {
 void decideMove() {
     char text[8];
 
-    // Step 1. Book entries carry age 0; searched entries never do.
+    // Book entries carry age 0; searched entries never do.
     HashSlot* slot = probeHash();
     if (slot && slot->age == 0 && slot->move != 0) {
         Move move = Move(slot->move);
@@ -68,13 +68,13 @@ void decideMove() {
         return;
     }
 
-    // Step 2. The first position out of the book deserves a longer look.
+    // The first position out of the book deserves a longer look.
     if (bookMovePlayed) {
         bookMovePlayed = false;
         moveBudgetMs = std::min(3 * moveBudgetMs, movesPerControl * moveBudgetMs / 10);
     }
 
-    // Steps 3 to 6. Think for the budget, never for more than the clock holds.
+    // Think for the budget, never for more than the clock holds.
     engineState = Thinking;
     wakeSearchThread();
     int mover = gameState.sideToMove;
@@ -91,7 +91,7 @@ void decideMove() {
         break;
     }
 
-    // Step 7. The move, and a draw it brings about. A search stopped before
+    // The move, and a draw it brings about. A search stopped before
     // it found anything must not leave the engine silent while the game goes
     // on: it then plays its first legal move.
     Move move = rootResult.move;
@@ -116,7 +116,7 @@ void decideMove() {
         logEntry("-M: 1/2-1/2 {Stalemate}");
     }
 
-    // Step 8. Mates, as the search scored them.
+    // Mates, as the search scored them.
     if (mateFlag) {
         logEntry("-M: mate? ", score);
         if (score <= -MateScore) {
@@ -130,7 +130,7 @@ void decideMove() {
         }
     }
 
-    // Step 9. The thread goes back to sleep at the top of its loop.
+    // The thread goes back to sleep at the top of its loop.
     ++searchAge;
     engineState = Waiting;
     wakeSearchThread();

@@ -1,24 +1,12 @@
-// Engine control: the xboard command loop, the control words shared with the
-// search thread, the search thread and its events, the move decision and
-// time control, game moves at the root and the log.
+// Engine control: the xboard command loop, the search thread and its events,
+// the move decision and time control, new games and game moves at the root.
+// The top layer: it drives the search and owns the game.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <ostream>
 
 #include "platform/platform.h"
 #include "position/position.h"
-
-// ---------------------------------------------------------------------------
-// Control words
-
-enum EngineState : int32_t { Force, Thinking, Waiting, Quit };
-
-// Written by the main thread only; read by the search thread without a lock.
-extern std::atomic<EngineState> engineState;
-extern std::atomic<uint8_t> stopFlag;
 
 // ---------------------------------------------------------------------------
 // Clock settings
@@ -50,23 +38,14 @@ int commandLoop();
 bool frontEndInterrupts();
 
 // ---------------------------------------------------------------------------
-// Game moves at the root
+// New games and game moves at the root
 
-// The position between game moves, which the notation reads while the search
-// thread owns the Position.
-struct GameState {
-    PieceCode board[64];
-    uint8_t epSquare;
-    uint16_t castling;
-    uint8_t whiteKing;
-    uint8_t blackKing;
-    int32_t sideToMove = White;
-};
+// Sets the FEN position up as a new game: the table cleared, the search's
+// memory of the last game forgotten and, from the start position, the book
+// loaded (a book that cannot be loaded is reported to the front end). False,
+// with nothing changed, when the position is refused.
+bool newGame(const char* fen, bool withBook);
 
-extern GameState gameState;
-
-// Copies the Position's facts into the GameState (side to move included).
-void refreshGameState();
 bool playGameMove(Move move);
 
 // ---------------------------------------------------------------------------
@@ -89,27 +68,3 @@ void wakeSearchThread();
 
 extern bool bookMovePlayed;
 void decideMove();
-
-// ---------------------------------------------------------------------------
-// Log: "Trovik.log", one entry per line, flushed after each, written whole
-// under a lock so that the two threads' entries never interleave.
-
-inline constexpr char LogFileName[] = "Trovik.log";
-
-// Only the engine itself opens the log; elsewhere every entry is dropped.
-void openLog(const char* fileName);
-
-extern std::mutex logMutex;
-std::ostream& logStream();
-
-template <typename... Pieces>
-void logEntry(const Pieces&... pieces) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::ostream& out = logStream();
-    (out << ... << pieces);
-    out << '\n';
-    out.flush();
-}
-
-// The game-move entry: the key's high and low words in hexadecimal.
-void logKey(uint64_t key);

@@ -1,22 +1,11 @@
-// Game moves at the root and the GameState, the copy of the position that the
-// notation reads while the search thread owns the Position.
+// New games, and the moves of the game itself at the root.
 #include <algorithm>
-#include <cstring>
 
+#include "book/book.h"
 #include "engine/engine.h"
 #include "search/search.h"
 
-GameState gameState;
-
 namespace {
-
-void copyPositionFacts() {
-    std::memcpy(gameState.board, pos.board, sizeof gameState.board);
-    gameState.epSquare = pos.epSquare;
-    gameState.castling = pos.castling;
-    gameState.whiteKing = pos.kingSquare[White];
-    gameState.blackKing = pos.kingSquare[Black];
-}
 
 // The history holds the game since the setup and, above it, the deepest
 // search line; leave room for one line and the draw test's extra entry.
@@ -44,21 +33,31 @@ void rebaseHistory() {
 
 }  // namespace
 
-void refreshGameState() {
-    copyPositionFacts();
-    gameState.sideToMove = pos.sideToMove;
+bool newGame(const char* fen, bool withBook) {
+    if (!setupPosition(fen))
+        return false;
+    clearSearchState();
+    if (withBook && !loadBook(BookFileName)) {
+        sendToFrontEnd("tellusererror BOOK ERROR!\n");
+        logEntry("-\ttellusererror BOOK ERROR!\n");
+    }
+    return true;
 }
 
 bool playGameMove(Move move) {
     if (!move)
         return false;
-    makeMove(move);
+    UndoBlock undo;   // a game move is never unmade
+    makeMove(move, undo);
     if (isCastling(move))
         settleCastling(pos.sideToMove ^ 1);
     if (historyTop - history >= GameEntriesLimit)
         rebaseHistory();
-    copyPositionFacts();
-    gameState.sideToMove ^= 1;
+    // The game's side to move flips; "white" and "black" may have set the
+    // Position's own apart from it.
+    int mover = gameState.sideToMove;
+    refreshGameState();
+    gameState.sideToMove = mover ^ 1;
     logKey(pos.hashKey);
     return true;
 }

@@ -8,6 +8,10 @@
 // material counter is one byte; counts above 127 read the table of 127.
 extern const int16_t* PieceSquareTables[6][256];
 
+// The entry of a piece of Us on s: Black reads the tables turned by 180
+// degrees. The king's tables are read at the real squares by both colours.
+template <Colour Us> constexpr int tableSquare(int s) { return Us == White ? s : 63 - s; }
+
 void initPieceSquareTables();
 
 // The score of the position for the side to move, in centipawns.

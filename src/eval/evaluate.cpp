@@ -4,35 +4,29 @@
 
 namespace {
 
-constexpr int16_t PawnValue = 100;
-constexpr int16_t KnightValue = 310;
-constexpr int16_t BishopValue = 315;
-constexpr int16_t RookValue = 500;
-constexpr int16_t QueenValue = 920;
+constexpr int16_t PawnValue = PieceValue[WhitePawn];
+constexpr int16_t KnightValue = PieceValue[WhiteKnight];
+constexpr int16_t BishopValue = PieceValue[WhiteBishop];
+constexpr int16_t RookValue = PieceValue[WhiteRook];
+constexpr int16_t QueenValue = PieceValue[WhiteQueen];
 
 constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
 constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
-
-constexpr Bitboard bit(int s) { return Bitboard(1) << (63 - s); }
 
 // White's squares as seen from Us: the same rank counted from Us's own side.
 template <Colour Us>
 constexpr int relative(int s) { return Us == White ? s : s ^ 56; }
 
-// Table entry of a piece of Us on s: Black reads the board turned by 180 degrees.
-template <Colour Us>
-constexpr int tableIndex(int s) { return Us == White ? s : 63 - s; }
-
 // The king's wing while plenty of material is left: a king tucked behind its
 // pawns, and not shut in by its own rook, is worth keeping there.
 template <Colour Us>
 int16_t shelter(Bitboard kingArea) {
-    constexpr Bitboard KingSide = bit(relative<Us>(F1)) | bit(relative<Us>(G1)) | bit(relative<Us>(H1));
-    constexpr Bitboard QueenSide = bit(relative<Us>(A1)) | bit(relative<Us>(B1)) | bit(relative<Us>(C1));
-    constexpr Bitboard KingSideWall = bit(relative<Us>(F2)) | bit(relative<Us>(G2)) | bit(relative<Us>(H2));
-    constexpr Bitboard KingSideCorner = bit(relative<Us>(G2)) | bit(relative<Us>(H2));
-    constexpr Bitboard QueenSideWall = bit(relative<Us>(A2)) | bit(relative<Us>(B2)) | bit(relative<Us>(C2));
-    constexpr Bitboard QueenSideCorner = bit(relative<Us>(A2)) | bit(relative<Us>(B2));
+    constexpr Bitboard KingSide = bitOf(relative<Us>(F1)) | bitOf(relative<Us>(G1)) | bitOf(relative<Us>(H1));
+    constexpr Bitboard QueenSide = bitOf(relative<Us>(A1)) | bitOf(relative<Us>(B1)) | bitOf(relative<Us>(C1));
+    constexpr Bitboard KingSideWall = bitOf(relative<Us>(F2)) | bitOf(relative<Us>(G2)) | bitOf(relative<Us>(H2));
+    constexpr Bitboard KingSideCorner = bitOf(relative<Us>(G2)) | bitOf(relative<Us>(H2));
+    constexpr Bitboard QueenSideWall = bitOf(relative<Us>(A2)) | bitOf(relative<Us>(B2)) | bitOf(relative<Us>(C2));
+    constexpr Bitboard QueenSideCorner = bitOf(relative<Us>(A2)) | bitOf(relative<Us>(B2));
 
     const Bitboard pawns = pos.pieces[pieceCode(Pawn, Us)];
     const Bitboard rooks = pos.pieces[pieceCode(Rook, Us)];
@@ -53,13 +47,12 @@ int16_t shelter(Bitboard kingArea) {
 // Everything Us has, scored in Us's favour.
 template <Colour Us>
 int16_t sideScore(int m) {
-    constexpr Colour Them = Us == White ? Black : White;
     const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
     const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
     const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
 
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
-    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
     const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
 
     const int king = pos.kingSquare[Us];
@@ -70,7 +63,7 @@ int16_t sideScore(int m) {
     const int16_t* table = PieceSquareTables[Pawn][m];
     for (Bitboard b = ourPawns; b;) {
         const int s = popLowest(b);
-        score += PawnValue + table[tableIndex<Us>(s)];
+        score += PawnValue + table[tableSquare<Us>(s)];
         if (!(ourPawns & NeighbourFilesMask[s]))
             score -= 20;
         // Ranks advanced beyond the second.
@@ -89,19 +82,19 @@ int16_t sideScore(int m) {
 
     table = PieceSquareTables[Knight][m];
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;)
-        score += KnightValue + table[tableIndex<Us>(popLowest(b))];
+        score += KnightValue + table[tableSquare<Us>(popLowest(b))];
 
     const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
     table = PieceSquareTables[Bishop][m];
     for (Bitboard b = bishops; b;)
-        score += BishopValue + table[tableIndex<Us>(popLowest(b))];
+        score += BishopValue + table[tableSquare<Us>(popLowest(b))];
     if ((bishops & LightSquares) && (bishops & DarkSquares))
         score += 12;
 
     table = PieceSquareTables[Rook][m];
     for (Bitboard b = ourRooks; b;) {
         const int s = popLowest(b);
-        score += RookValue + table[tableIndex<Us>(s)];
+        score += RookValue + table[tableSquare<Us>(s)];
         if (!(ourPawns & SameFileMask[s])) {
             score += 8;
             if (!(theirPawns & SameFileMask[s]))
@@ -111,7 +104,7 @@ int16_t sideScore(int m) {
 
     table = PieceSquareTables[Queen][m];
     for (Bitboard b = pos.pieces[pieceCode(Queen, Us)]; b;)
-        score += QueenValue + table[tableIndex<Us>(popLowest(b))];
+        score += QueenValue + table[tableSquare<Us>(popLowest(b))];
 
     return score;
 }
@@ -119,9 +112,9 @@ int16_t sideScore(int m) {
 }  // namespace
 
 int16_t evaluate() {
-    const int m = pos.material;
-    if (m <= 3 && !(pos.pieces[WhitePawn] | pos.pieces[BlackPawn]))
+    if (insufficientMaterial())
         return 0;
+    const int m = pos.material;
     const int16_t score = int16_t(sideScore<White>(m) - sideScore<Black>(m));
     return pos.sideToMove == White ? score : int16_t(-score);
 }

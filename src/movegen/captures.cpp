@@ -8,10 +8,8 @@ template <Colour Us, int Type> static bool pieceCaptures(ScoredMove*& list) {
         Bitboard targets = pieceAttacks<Type>(from);
         if (targets & enemyKingMask<Us>())
             return false;
-        for (Bitboard captures = targets & pos.occupiedBy[Them<Us>]; captures;) {
-            int to = popLowest(captures);
-            addMove(list, CaptureValue[pos.board[to]] - CaptureBase<Type>, from, to, Capture);
-        }
+        for (Bitboard captures = targets & pos.occupiedBy[Them<Us>]; captures;)
+            addCapture<Type>(list, from, popLowest(captures));
     }
     return true;
 }
@@ -26,14 +24,8 @@ template <Colour Us> static ScoredMove* captureMoves(ScoredMove* list) {
         !pieceCaptures<Us, Queen>(list))
         return nullptr;
 
-    int from = pos.kingSquare[Us];
-    Bitboard captures = KingAttacks[from] & ~KingAttacks[pos.kingSquare[Them<Us>]] & pos.occupiedBy[Them<Us>];
-    if (captures & enemyKingMask<Us>())
+    if (!kingSteps<Us>(list, kingTargets<Us>() & pos.occupiedBy[Them<Us>], QuietOrder))
         return nullptr;
-    while (captures) {
-        int to = popLowest(captures);
-        addMove(list, CaptureValue[pos.board[to]] - CaptureBase<King>, from, to, Capture);
-    }
 
     settleOpponent<Us>();
     return list;

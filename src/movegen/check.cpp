@@ -3,8 +3,6 @@
 // look for every discovered check: legality is the generators' business.
 #include "movegen/colour.h"
 
-enum : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
-
 static Bitboard lineAttacks(int s, int kind) { return kind == StraightCheck ? rookAttacks(s) : bishopAttacks(s); }
 
 static uint8_t recordDirect(CheckInfo& info, int s, uint8_t kind) {
@@ -18,7 +16,7 @@ static uint8_t recordDiscovered(CheckInfo& info, Bitboard checker, uint8_t kind)
     if (info.checkerSquare >= 0) {
         info.checkers |= checker;
         info.checkerAttacks = 0;
-        info.checkerSquare = 64;
+        info.checkerSquare = DoubleCheck;
         info.checkKind = uint8_t(info.checkKind + kind);
     } else {
         int s = lowestSquare(checker);

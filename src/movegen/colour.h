@@ -6,18 +6,6 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 
-constexpr Bitboard bitOf(int s) { return Bitboard(1) << (63 - s); }
-
-constexpr Bitboard AFile = 0x8080808080808080;
-constexpr Bitboard HFile = 0x0101010101010101;
-constexpr Bitboard Rank8 = 0xFF00000000000000;
-constexpr Bitboard Rank7 = 0x00FF000000000000;
-constexpr Bitboard Rank6 = 0x0000FF0000000000;
-constexpr Bitboard Rank3 = 0x0000000000FF0000;
-constexpr Bitboard Rank2 = 0x000000000000FF00;
-constexpr Bitboard Rank1 = 0x00000000000000FF;
-
-template <Colour Us> constexpr Colour Them = Colour(Us ^ 1);
 template <Colour Us> constexpr PieceCode Our(int type) { return pieceCode(type, Us); }
 
 template <Colour Us> constexpr Bitboard LastRank = Us == White ? Rank8 : Rank1;
@@ -30,21 +18,7 @@ template <Colour Us> constexpr int PushBack = Us == White ? 8 : -8;
 template <Colour Us> constexpr int TowardABack = Us == White ? 9 : -7;
 template <Colour Us> constexpr int TowardHBack = Us == White ? 7 : -9;
 
-template <Colour Us> constexpr Bitboard pushed(Bitboard b) { return Us == White ? b << 8 : b >> 8; }
-// The squares pawns attack toward the a-file and toward the h-file; a pawn on
-// the edge file has no capture off the board.
-template <Colour Us> constexpr Bitboard attacksTowardA(Bitboard pawns) {
-    return Us == White ? (pawns & ~AFile) << 9 : (pawns & ~AFile) >> 7;
-}
-template <Colour Us> constexpr Bitboard attacksTowardH(Bitboard pawns) {
-    return Us == White ? (pawns & ~HFile) << 7 : (pawns & ~HFile) >> 9;
-}
-
 template <Colour Us> constexpr uint16_t PendingOf = Us == White ? WhitePending : BlackPending;
-
-// Black reads the piece-square tables turned by 180 degrees; the king's
-// tables are read at the real squares by both colours.
-template <Colour Us> constexpr int tableSquare(int s) { return Us == White ? s : 63 - s; }
 
 inline const int16_t* squareTable(int type) { return PieceSquareTables[type][pos.material]; }
 
@@ -65,8 +39,13 @@ template <int Type> inline Bitboard pieceAttacks(int s) {
         return queenAttacks(s);
 }
 
-// Capture scores are the victim's value less the attacker's, less 19950.
-template <int Type> constexpr int CaptureBase = 19950 + CaptureValue[Type == King ? BlackKing : 2 * Type];
+// What a capture by a piece of the type scores besides its victim's value.
+template <int Type>
+constexpr int CaptureBase = -CaptureOrder + PieceValue[Type == King ? PieceCode(BlackKing) : pieceCode(Type, Black)];
+
+template <int Type> inline void addCapture(ScoredMove*& list, int from, int to) {
+    addMove(list, PieceValue[pos.board[to]] - CaptureBase<Type>, from, to, Capture);
+}
 
 // The squares our pawns attack in one direction, empty or not.
 template <Colour Us, bool TowardA> inline Bitboard pawnTargets() {
@@ -76,11 +55,9 @@ template <Colour Us, bool TowardA> inline Bitboard pawnTargets() {
 
 // The four promotions of a pawn capturing on `to`, queen first.
 inline void capturePromotions(ScoredMove*& list, int from, int to) {
-    int victim = CaptureValue[pos.board[to]];
-    addMove(list, victim - 19150, from, to, CapturePromoQueen);
-    addMove(list, victim - 20000, from, to, CapturePromoKnight);
-    addMove(list, victim - 20030, from, to, CapturePromoRook);
-    addMove(list, victim - 20040, from, to, CapturePromoBishop);
+    int victim = PieceValue[pos.board[to]];
+    for (int k = 0; k < 4; ++k)
+        addMove(list, victim + CapturePromotionOrder[k], from, to, CapturePromoQueen + k);
 }
 
 // The pawn captures of one direction, shared by the full and capture
@@ -94,7 +71,7 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     if (targets & enemyKingMask<Us>())
         return false;
     if (pos.epSquare && (targets & SquareMask[pos.epSquare]))
-        addMove(list, -19950, pos.epSquare + back, pos.epSquare, EnPassant);
+        addMove(list, CaptureOrder, pos.epSquare + back, pos.epSquare, EnPassant);
     targets &= pos.occupiedBy[Them<Us>];
     for (Bitboard promos = targets & LastRank<Us>; promos;) {
         int to = popLowest(promos);
@@ -102,7 +79,7 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     }
     for (Bitboard plain = targets & ~LastRank<Us>; plain;) {
         int to = popLowest(plain);
-        addMove(list, CaptureValue[pos.board[to]] - CaptureBase<Pawn>, to + back, to, Capture);
+        addCapture<Pawn>(list, to + back, to);
     }
     return true;
 }
@@ -111,11 +88,34 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
 template <Colour Us> inline void pushPromotions(ScoredMove*& list, Bitboard squares) {
     while (squares) {
         int to = popLowest(squares);
-        addMove(list, -19200, to + PushBack<Us>, to, PromoQueen);
-        addMove(list, -20050, to + PushBack<Us>, to, PromoKnight);
-        addMove(list, -20080, to + PushBack<Us>, to, PromoRook);
-        addMove(list, -20090, to + PushBack<Us>, to, PromoBishop);
+        for (int k = 0; k < 4; ++k)
+            addMove(list, PromotionOrder[k], to + PushBack<Us>, to, PromoQueen + k);
     }
+}
+
+// The king's steps onto the targets: captures, then quiet steps scored by the
+// gain in its table over quietOrder. The king never steps next to the enemy
+// king; a castled enemy king whose destination touches ours makes the
+// position illegal. False when the king could take the enemy king.
+template <Colour Us> inline bool kingSteps(ScoredMove*& list, Bitboard targets, int quietOrder) {
+    int from = pos.kingSquare[Us];
+    Bitboard captures = targets & pos.occupiedBy[Them<Us>];
+    if (captures & enemyKingMask<Us>())
+        return false;
+    while (captures)
+        addCapture<King>(list, from, popLowest(captures));
+    const int16_t* table = squareTable(King);
+    int fromScore = table[from] - quietOrder;
+    for (Bitboard quiets = targets & ~pos.occupiedBy[Them<Us>]; quiets;) {
+        int to = popLowest(quiets);
+        addMove(list, table[to] - fromScore, from, to, Quiet);
+    }
+    return true;
+}
+
+// The squares the king may step to: not next to the enemy king, not onto our own men.
+template <Colour Us> inline Bitboard kingTargets() {
+    return KingAttacks[pos.kingSquare[Us]] & ~KingAttacks[pos.kingSquare[Them<Us>]] & ~pos.occupiedBy[Us];
 }
 
 template <Colour Us> inline void settleOpponent() {

@@ -4,8 +4,6 @@
 // opponent's generator to refute.
 #include "movegen/colour.h"
 
-constexpr int DoubleCheck = 64;
-
 template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, const CheckInfo& info) {
     constexpr int back = TowardA ? TowardABack<Us> : TowardHBack<Us>;
     Bitboard targets = pawnTargets<Us, TowardA>();
@@ -17,19 +15,19 @@ template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, c
         return true;
     // Only the pawn that has just pushed two squares can be taken en passant.
     if (pos.epSquare && info.checkerSquare == pos.epSquare + PushBack<Us> && (targets & SquareMask[pos.epSquare]))
-        addMove(list, -19950, pos.epSquare + back, pos.epSquare, EnPassant);
+        addMove(list, CaptureOrder, pos.epSquare + back, pos.epSquare, EnPassant);
     if (targets & info.checkers) {
         int to = info.checkerSquare;
         if (info.checkers & LastRank<Us>)
             capturePromotions(list, to + back, to);
         else
-            addMove(list, CaptureValue[pos.board[to]] - 20100, to + back, to, Capture);
+            addMove(list, PieceValue[pos.board[to]] + EvasionCaptureOrder, to + back, to, Capture);
     }
     return true;
 }
 
 template <Colour Us, int Type> static bool pieceEvasions(ScoredMove*& list, const CheckInfo& info) {
-    constexpr int blockScore = -20000 - CaptureValue[2 * Type];
+    constexpr int blockScore = EvasionBlockOrder - PieceValue[pieceCode(Type, Black)];
     for (Bitboard pieces = pos.pieces[Our<Us>(Type)]; pieces;) {
         int from = popLowest(pieces);
         Bitboard targets = pieceAttacks<Type>(from);
@@ -38,8 +36,7 @@ template <Colour Us, int Type> static bool pieceEvasions(ScoredMove*& list, cons
         if (info.checkerSquare >= DoubleCheck)
             continue;
         if (targets & info.checkers)
-            addMove(list, CaptureValue[pos.board[info.checkerSquare]] - CaptureBase<Type>, from, info.checkerSquare,
-                    Capture);
+            addCapture<Type>(list, from, info.checkerSquare);
         for (Bitboard blocks = targets & info.checkerAttacks; blocks;) {
             int to = popLowest(blocks);
             addMove(list, blockScore, from, to, Quiet);
@@ -54,20 +51,18 @@ template <Colour Us> static void pushEvasions(ScoredMove*& list, Bitboard block)
     Bitboard steps = pushed<Us>(pos.pieces[Our<Us>(Pawn)]) & ~pos.occupied;
     for (Bitboard promos = steps & block & LastRank<Us>; promos;) {
         int to = popLowest(promos);
-        addMove(list, -20800, to + back, to, PromoQueen);
-        addMove(list, -20801, to + back, to, PromoKnight);
-        addMove(list, -20802, to + back, to, PromoRook);
-        addMove(list, -20803, to + back, to, PromoBishop);
+        for (int k = 0; k < 4; ++k)
+            addMove(list, EvasionPromotionOrder - k, to + back, to, PromoQueen + k);
     }
     for (Bitboard doubles = pushed<Us>(steps & ThirdRank<Us>) & block; doubles;) {
         int to = popLowest(doubles);
         int from = to + 2 * back;
-        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] - 20100, from, to, Quiet);
+        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + EvasionPushOrder, from, to, Quiet);
     }
     for (Bitboard singles = steps & block & ~LastRank<Us>; singles;) {
         int to = popLowest(singles);
         int from = to + back;
-        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] - 20100, from, to, Quiet);
+        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + EvasionPushOrder, from, to, Quiet);
     }
 }
 
@@ -76,9 +71,9 @@ template <Colour Us> static ScoredMove* evasionMoves(ScoredMove* list, CheckInfo
     int king = pos.kingSquare[Us];
     if (info.checkerSquare >= DoubleCheck)
         info.checkerAttacks = 0;
-    else if (info.checkKind == 3)
+    else if (info.checkKind == DiagonalCheck)
         info.checkerAttacks &= bishopAttacks(king);
-    else if (info.checkKind == 4)
+    else if (info.checkKind == StraightCheck)
         info.checkerAttacks &= rookAttacks(king);
     else
         info.checkerAttacks = 0;
@@ -93,20 +88,8 @@ template <Colour Us> static ScoredMove* evasionMoves(ScoredMove* list, CheckInfo
 
     // The king keeps off the checking line's block squares only; a step away
     // from the checker along its line is refuted one ply later.
-    Bitboard targets = KingAttacks[king] & ~KingAttacks[pos.kingSquare[Them<Us>]] & ~block & ~pos.occupiedBy[Us];
-    Bitboard captures = targets & pos.occupiedBy[Them<Us>];
-    if (captures & enemyKingMask<Us>())
+    if (!kingSteps<Us>(list, kingTargets<Us>() & ~block, EvasionKingOrder))
         return nullptr;
-    while (captures) {
-        int to = popLowest(captures);
-        addMove(list, CaptureValue[pos.board[to]] - CaptureBase<King>, king, to, Capture);
-    }
-    const int16_t* table = squareTable(King);
-    int fromScore = table[king] + 21000;
-    for (Bitboard quiets = targets & ~pos.occupiedBy[Them<Us>]; quiets;) {
-        int to = popLowest(quiets);
-        addMove(list, table[to] - fromScore, king, to, Quiet);
-    }
 
     settleOpponent<Us>();
     return list;

@@ -2,7 +2,6 @@
 // ordering score. The list order is part of the behaviour, since the search
 // takes equal scores in list order.
 #include "movegen/colour.h"
-#include "search/search.h"
 
 // Knights, queens, rooks and bishops: captures, then quiet moves, piece by piece.
 template <Colour Us, int Type> static bool pieceMoves(ScoredMove*& list) {
@@ -13,11 +12,9 @@ template <Colour Us, int Type> static bool pieceMoves(ScoredMove*& list) {
         if (targets & enemyKingMask<Us>())
             return false;
         targets &= ~pos.occupiedBy[Us];
-        for (Bitboard captures = targets & pos.occupiedBy[Them<Us>]; captures;) {
-            int to = popLowest(captures);
-            addMove(list, CaptureValue[pos.board[to]] - CaptureBase<Type>, from, to, Capture);
-        }
-        int fromScore = table[tableSquare<Us>(from)] + 28000;
+        for (Bitboard captures = targets & pos.occupiedBy[Them<Us>]; captures;)
+            addCapture<Type>(list, from, popLowest(captures));
+        int fromScore = table[tableSquare<Us>(from)] - QuietOrder;
         for (Bitboard quiets = targets & ~pos.occupiedBy[Them<Us>]; quiets;) {
             int to = popLowest(quiets);
             addMove(list, table[tableSquare<Us>(to)] - fromScore, from, to, Quiet);
@@ -34,12 +31,12 @@ template <Colour Us> static void pawnPushes(ScoredMove*& list) {
     for (Bitboard doubles = pushed<Us>(steps & ThirdRank<Us>) & ~pos.occupied; doubles;) {
         int to = popLowest(doubles);
         int from = to + 2 * back;
-        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] - 28000, from, to, Quiet);
+        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + QuietOrder, from, to, Quiet);
     }
     for (Bitboard singles = steps & ~LastRank<Us>; singles;) {
         int to = popLowest(singles);
         int from = to + back;
-        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] - 28000, from, to, Quiet);
+        addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + QuietOrder, from, to, Quiet);
     }
 }
 
@@ -55,9 +52,9 @@ template <Colour Us> static void castlings(ScoredMove*& list) {
     if (pos.castling & PendingOf<Us>)
         return;
     if ((pos.castling & shortRight) && !(pos.occupied & shortPath))
-        addMove(list, -27980, king, king + 2, Us == White ? CastleWhiteShort : CastleBlackShort);
+        addMove(list, CastleShortOrder, king, king + 2, Us == White ? CastleWhiteShort : CastleBlackShort);
     if ((pos.castling & longRight) && !(pos.occupied & longPath))
-        addMove(list, -27990, king, king - 2, Us == White ? CastleWhiteLong : CastleBlackLong);
+        addMove(list, CastleLongOrder, king, king - 2, Us == White ? CastleWhiteLong : CastleBlackLong);
 }
 
 template <Colour Us> static ScoredMove* fullMoves(ScoredMove* list) {
@@ -67,24 +64,8 @@ template <Colour Us> static ScoredMove* fullMoves(ScoredMove* list) {
         !pieceMoves<Us, Bishop>(list))
         return nullptr;
     pawnPushes<Us>(list);
-
-    // The king never steps next to the enemy king; a castled enemy king whose
-    // destination touches ours makes the position illegal.
-    int from = pos.kingSquare[Us];
-    Bitboard targets = KingAttacks[from] & ~KingAttacks[pos.kingSquare[Them<Us>]] & ~pos.occupiedBy[Us];
-    Bitboard captures = targets & pos.occupiedBy[Them<Us>];
-    if (captures & enemyKingMask<Us>())
+    if (!kingSteps<Us>(list, kingTargets<Us>(), QuietOrder))
         return nullptr;
-    while (captures) {
-        int to = popLowest(captures);
-        addMove(list, CaptureValue[pos.board[to]] - CaptureBase<King>, from, to, Capture);
-    }
-    const int16_t* table = squareTable(King);
-    int fromScore = table[from] + 28000;
-    for (Bitboard quiets = targets & ~pos.occupiedBy[Them<Us>]; quiets;) {
-        int to = popLowest(quiets);
-        addMove(list, table[to] - fromScore, from, to, Quiet);
-    }
 
     if (pos.castling & RightsAndPending)
         castlings<Us>(list);
@@ -93,59 +74,24 @@ template <Colour Us> static ScoredMove* fullMoves(ScoredMove* list) {
 
 const GenerateFn generateMoves[2] = {&fullMoves<Black>, &fullMoves<White>};
 
-// Generating settles the opponent's pending castling; a query must not.
-struct CastlingState {
-    uint16_t castling;
-    uint8_t kingSquare[2];
-};
-
-static CastlingState saveCastlingState() { return {pos.castling, {pos.kingSquare[0], pos.kingSquare[1]}}; }
-
-static void restoreCastlingState(const CastlingState& saved) {
-    pos.castling = saved.castling;
-    pos.kingSquare[0] = saved.kingSquare[0];
-    pos.kingSquare[1] = saved.kingSquare[1];
-}
-
-bool canCaptureKing() {
-    static ScoredMove list[MaxMoves];
-    if (pos.kingSquare[Black] == NoKing || pos.kingSquare[White] == NoKing)
-        return false;
-    CastlingState saved = saveCastlingState();
-    bool capture = generateMoves[pos.sideToMove](list) == nullptr;
-    restoreCastlingState(saved);
-    return capture;
-}
-
-bool isInCheck() {
-    pos.sideToMove ^= 1;
-    bool check = canCaptureKing();
-    pos.sideToMove ^= 1;
-    return check;
-}
-
-// Runs on its own ply record and lists, so that a caller walking a move list
-// of the ply stack keeps it intact.
+// Legal when the opponent's generator then finds no king to take.
 bool isLegalMove(Move move) {
-    static PlyRecord ply;
-    static ScoredMove replies[MaxMoves];
-    CastlingState saved = saveCastlingState();
-    PlyRecord* callerPly = currentPly;
-    currentPly = &ply;
+    ScoredMove moves[MaxMoves], replies[MaxMoves];
+    const CastlingState saved = saveCastlingState();
 
     bool legal = false;
-    ScoredMove* end = generateMoves[pos.sideToMove](ply.moves);
-    for (ScoredMove* m = ply.moves; end && m < end; ++m) {
+    ScoredMove* end = generateMoves[pos.sideToMove](moves);
+    for (ScoredMove* m = moves; end && m < end; ++m) {
         if (m->move != move)
             continue;
-        saveUndoBlock();
-        makeMove(move);
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(move, undo);
         legal = generateMoves[pos.sideToMove](replies) != nullptr;
-        unmakeMove(move);
+        unmakeMove(move, undo);
         break;
     }
 
-    currentPly = callerPly;
     restoreCastlingState(saved);
     return legal;
 }

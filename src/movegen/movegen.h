@@ -9,9 +9,8 @@
 struct CheckInfo {
     Bitboard checkers;        // the checking piece, or both in a double check
     Bitboard checkerAttacks;  // a single slider's attacks along its line of check
-    int8_t checkerSquare;     // -1 no check, 0..63 single check, 64 double check
-    uint8_t checkKind;        // 0 none, 1 pawn, 2 knight, 3 diagonal, 4 rank or file;
-                              // a double check adds the discovered line's kind
+    int8_t checkerSquare;     // -1 no check, 0..63 single check, DoubleCheck
+    uint8_t checkKind;        // a CheckKind; a double check adds the discovered line's kind
 };
 
 uint8_t detectCheck(CheckInfo& info, Move lastMove);
@@ -23,9 +22,6 @@ uint8_t detectCheck(CheckInfo& info, Move lastMove);
 // the queen it could become (at most 3 x 4 promotion entries).
 constexpr int MaxMoves = 324;
 
-// Victim and attacker values for capture ordering, by piece code.
-inline constexpr int16_t CaptureValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
-
 using GenerateFn = ScoredMove* (*)(ScoredMove* list);
 using EvasionFn = ScoredMove* (*)(ScoredMove* list, CheckInfo& info);
 
@@ -34,17 +30,26 @@ extern const GenerateFn generateMoves[2];
 extern const GenerateFn generateCaptures[2];
 extern const EvasionFn generateEvasions[2];
 
+// Generating settles the opponent's pending castling. A query that must
+// leave the position as it found it keeps these facts and puts them back.
+struct CastlingState {
+    uint16_t castling;
+    uint8_t kingSquare[2];
+};
+
+inline CastlingState saveCastlingState() { return {pos.castling, {pos.kingSquare[0], pos.kingSquare[1]}}; }
+
+inline void restoreCastlingState(const CastlingState& saved) {
+    pos.castling = saved.castling;
+    pos.kingSquare[0] = saved.kingSquare[0];
+    pos.kingSquare[1] = saved.kingSquare[1];
+}
+
 // A move of the side to move that is generated and does not leave its king
 // capturable. The position is unchanged on return.
 bool isLegalMove(Move move);
 
-// True when the side to move could capture the enemy king.
-bool canCaptureKing();
-// True when the side to move is in check, by every attack there is: the
-// opponent, were it to move, could capture the king.
-bool isInCheck();
-
 // The number of leaf positions of all legal move sequences of the given depth
 // from the current position, a move being legal when the opponent's full
-// generator then returns a list. Uses the ply records from currentPly on.
+// generator then returns a list.
 uint64_t perft(int depth);

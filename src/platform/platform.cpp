@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdio>
 
+std::atomic<EngineState> engineState{Waiting};
+std::atomic<uint8_t> stopFlag{0};
+
 void createEvent(Event& event, bool manualReset) {
     std::lock_guard<std::mutex> lock(event.mutex);
     event.signalled = false;

@@ -1,10 +1,13 @@
-// The little the engine needs from the system: events, one thread, and
-// unbuffered standard input and output.
+// The little the engine needs from the system: events, one thread,
+// unbuffered standard input and output, the log, and the control words
+// through which the engine steers its search.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 // An event is signalled or not. A manual-reset event stays signalled until it
@@ -35,3 +38,36 @@ void sendToFrontEnd(const char* format, ...) __attribute__((format(printf, 1, 2)
 bool inputPending();
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();
+
+// ---------------------------------------------------------------------------
+// Control words
+
+enum EngineState : int32_t { Force, Thinking, Waiting, Quit };
+
+// Written by the main thread only; read by the search thread without a lock.
+extern std::atomic<EngineState> engineState;
+extern std::atomic<uint8_t> stopFlag;
+
+// ---------------------------------------------------------------------------
+// Log: "Trovik.log", one entry per line, flushed after each, written whole
+// under a lock so that the two threads' entries never interleave.
+
+inline constexpr char LogFileName[] = "Trovik.log";
+
+// Only the engine itself opens the log; elsewhere every entry is dropped.
+void openLog(const char* fileName);
+
+extern std::mutex logMutex;
+std::ostream& logStream();
+
+template <typename... Pieces>
+void logEntry(const Pieces&... pieces) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::ostream& out = logStream();
+    (out << ... << pieces);
+    out << '\n';
+    out.flush();
+}
+
+// The game-move entry: the key's high and low words in hexadecimal.
+void logKey(uint64_t key);

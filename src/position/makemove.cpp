@@ -3,7 +3,6 @@
 // once and repairs the piece codes and piece bitboards by hand. Neither
 // checks the move: the search finds an illegal one a ply later.
 #include "position/position.h"
-#include "search/search.h"
 
 namespace {
 
@@ -12,10 +11,9 @@ constexpr Square WhiteShortKey = G1, WhiteLongKey = C1, BlackShortKey = G8, Blac
 
 template <Colour Us>
 struct Side {
-    static constexpr Colour Them = Colour(Us ^ 1);
     static constexpr PieceCode OwnPawn = pieceCode(::Pawn, Us);
     static constexpr PieceCode OwnRook = pieceCode(::Rook, Us);
-    static constexpr PieceCode EnemyPawn = pieceCode(::Pawn, Them);
+    static constexpr PieceCode EnemyPawn = pieceCode(::Pawn, ::Them<Us>);
     static constexpr int KingRow = Us == White ? WhiteKing : BlackKing;
     static constexpr uint16_t ShortRight = Us == White ? WhiteShortRight : BlackShortRight;
     static constexpr uint16_t LongRight = Us == White ? WhiteLongRight : BlackLongRight;
@@ -69,7 +67,7 @@ inline PieceCode removeCaptured(Square to, UndoBlock& undo) {
     if (pos.castling & RightsAndPending)
         captureOnCorner(to);
     pos.pieces[captured] ^= SquareMask[to];
-    pos.occupiedBy[Side<Us>::Them] ^= SquareMask[to];
+    pos.occupiedBy[Them<Us>] ^= SquareMask[to];
     pos.hashKey ^= HashKeys[captured][to];
     return captured;
 }
@@ -178,9 +176,8 @@ inline void castle(int kind) {
 }
 
 template <Colour Us>
-void make(Move move) {
+void make(Move move, UndoBlock& undo) {
     using S = Side<Us>;
-    UndoBlock& undo = currentPly->undo;
     Square from = moveFrom(move), to = moveTo(move);
     int kind = moveKind(move);
 
@@ -218,7 +215,7 @@ void make(Move move) {
         pos.material = uint8_t(pos.material - 1);
         pos.hashKey ^= HashKeys[S::EnemyPawn][victim] ^ HashKeys[S::OwnPawn][from] ^ HashKeys[S::OwnPawn][to];
         pos.pieces[S::EnemyPawn] ^= SquareMask[victim];
-        pos.occupiedBy[S::Them] ^= SquareMask[victim];
+        pos.occupiedBy[Them<Us>] ^= SquareMask[victim];
         pos.pieces[S::OwnPawn] ^= ft;
         pos.occupiedBy[Us] ^= ft;
         pos.occupied = pos.occupiedBy[Black] | pos.occupiedBy[White];
@@ -228,7 +225,6 @@ void make(Move move) {
         pos.occupiedA8H1 ^= EpA8H1RotMask[to];
         break;
     }
-    case 3:
     case PromoQueen:
     case PromoKnight:
     case PromoRook:
@@ -258,9 +254,8 @@ void make(Move move) {
 
 // Us is the side that made the move.
 template <Colour Us>
-void unmake(Move move) {
+void unmake(Move move, const UndoBlock& undo) {
     using S = Side<Us>;
-    const UndoBlock& undo = currentPly->undo;
     Square from = moveFrom(move), to = moveTo(move);
     int kind = moveKind(move);
 
@@ -290,7 +285,7 @@ void unmake(Move move) {
         pos.castling = undo.savedCastling;
         pos.material = uint8_t(pos.material - undo.materialDelta);
         pos.pieces[undo.captured] |= SquareMask[to];
-        pos.occupiedBy[S::Them] |= SquareMask[to];
+        pos.occupiedBy[Them<Us>] |= SquareMask[to];
         PieceCode piece = pos.board[to];
         pos.board[from] = piece;
         if (piece)
@@ -306,12 +301,11 @@ void unmake(Move move) {
         pos.board[to] = NoPiece;
         pos.material = uint8_t(pos.material + 1);
         pos.board[victim] = undo.captured;
-        pos.occupiedBy[S::Them] |= SquareMask[victim];
+        pos.occupiedBy[Them<Us>] |= SquareMask[victim];
         pos.pieces[undo.captured] |= SquareMask[victim];
         pos.pieces[S::OwnPawn] = undo.movedBefore;
         break;
     }
-    case 3:
     case PromoQueen:
     case PromoKnight:
     case PromoRook:
@@ -331,7 +325,7 @@ void unmake(Move move) {
         pos.board[from] = S::OwnPawn;
         pos.pieces[S::OwnPawn] = undo.movedBefore;
         pos.pieces[undo.captured] |= SquareMask[to];
-        pos.occupiedBy[S::Them] |= SquareMask[to];
+        pos.occupiedBy[Them<Us>] |= SquareMask[to];
         pos.pieces[pos.board[to]] ^= SquareMask[to];
         pos.board[to] = undo.captured;
         break;
@@ -349,14 +343,14 @@ void unmake(Move move) {
     --historyTop;
 }
 
-using MoveFn = void (*)(Move);
-constexpr MoveFn Make[2] = {make<Black>, make<White>};
-constexpr MoveFn Unmake[2] = {unmake<Black>, unmake<White>};
+using MakeFn = void (*)(Move, UndoBlock&);
+using UnmakeFn = void (*)(Move, const UndoBlock&);
+constexpr MakeFn Make[2] = {make<Black>, make<White>};
+constexpr UnmakeFn Unmake[2] = {unmake<Black>, unmake<White>};
 
 }  // namespace
 
-void saveUndoBlock() {
-    UndoBlock& undo = currentPly->undo;
+void saveUndoBlock(UndoBlock& undo) {
     undo.savedOccupied = pos.occupied;
     undo.savedMoverOcc = pos.occupiedBy[pos.sideToMove];
     undo.savedFiles = pos.occupiedFiles;
@@ -367,16 +361,21 @@ void saveUndoBlock() {
     undo.savedEp = pos.epSquare;
 }
 
-void makeMove(Move move) { Make[pos.sideToMove](move); }
+void makeMove(Move move, UndoBlock& undo) { Make[pos.sideToMove](move, undo); }
 
-void unmakeMove(Move move) { Unmake[pos.sideToMove ^ 1](move); }
+void unmakeMove(Move move, const UndoBlock& undo) { Unmake[pos.sideToMove ^ 1](move, undo); }
+
+// A settled colour keeps no right and no pending bit; the other colour's bits
+// and every castled bit stay.
+constexpr uint16_t WhiteSettledMask = CastlingBits & ~(WhiteShortRight | WhiteLongRight | WhitePending);
+constexpr uint16_t BlackSettledMask = CastlingBits & ~(BlackShortRight | BlackLongRight | BlackPending);
 
 void settleCastling(int colour) {
     if (colour == White) {
         pos.kingSquare[White] = (pos.castling & WhiteCastledShort) ? G1 : C1;
-        pos.castling &= 0x3f8;
+        pos.castling &= WhiteSettledMask;
     } else {
         pos.kingSquare[Black] = (pos.castling & BlackCastledShort) ? G8 : C8;
-        pos.castling &= 0x3c7;
+        pos.castling &= BlackSettledMask;
     }
 }

@@ -1,6 +1,5 @@
 // Coordinate notation and the FEN writer. The parser and the writer read the
 // GameState, which stays still while the search thread moves the Position.
-#include "engine/engine.h"
 #include "position/position.h"
 
 namespace {
@@ -109,8 +108,8 @@ void writeFen(char* buffer) {
         for (int file = 0; file < 8; ++file) {
             int s = row * 8 + file;
             char letter = 0;
-            if (pos.board[s])
-                letter = PieceLetters[pos.board[s]];
+            if (gameState.board[s])
+                letter = PieceLetters[gameState.board[s]];
             else if (s == gameState.whiteKing)
                 letter = 'K';
             else if (s == gameState.blackKing)

@@ -1,13 +1,8 @@
 // Setup from FEN: placement, side to move and castling rights; the rest of
 // the text is not read. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
-// position, the history, the GameState and the table as they were.
-
-#include "book/book.h"
-#include "engine/engine.h"
-#include "movegen/movegen.h"
+// position, the history and the GameState as they were.
 #include "position/position.h"
-#include "search/search.h"
 
 namespace {
 
@@ -137,7 +132,7 @@ void dropUnusableRights(Position& p) {
 
 }  // namespace
 
-bool setupPosition(const char* text, bool loadBookFlag) {
+bool setupPosition(const char* text) {
     Position candidate{};
     candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
     int kings[2] = {0, 0};
@@ -148,11 +143,11 @@ bool setupPosition(const char* text, bool loadBookFlag) {
         return false;
     dropUnusableRights(candidate);
 
-    // The side not to move must not be in check: ask the generators with the
-    // candidate in place, and put the old position back if it is.
+    // The side not to move must not be in check: ask with the candidate in
+    // place, and put the old position back if it is.
     Position previous = pos;
     pos = candidate;
-    if (canCaptureKing()) {
+    if (isAttacked(pos.kingSquare[pos.sideToMove ^ 1], pos.sideToMove)) {
         pos = previous;
         return false;
     }
@@ -162,13 +157,5 @@ bool setupPosition(const char* text, bool loadBookFlag) {
     historyTop = history;
     history[0].key = pos.hashKey;
     refreshGameState();
-
-    clearHashTable();
-    if (loadBookFlag && !loadBook(BookFileName)) {
-        sendToFrontEnd("tellusererror BOOK ERROR!\n");
-        logEntry("-\ttellusererror BOOK ERROR!\n");
-    }
-    mateFlag = 0;
-    searchAge = 1;
     return true;
 }

@@ -27,8 +27,6 @@ Bitboard BlackPassedMask[64];
 Bitboard FileAboveMask[64];
 Bitboard FileBelowMask[64];
 
-constexpr Bitboard AFile = 0x8080808080808080;
-
 static Bitboard fileMask(int file) { return AFile >> file; }
 
 // Rows 0 .. row - 1, the ranks in front of row for a white pawn.

@@ -1,11 +1,10 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
-// null when the mover's king can be captured, and the node scores 8190.
+// null when the mover's king can be captured, and the node scores IllegalScore.
 #include <utility>
 
 #include "eval/eval.h"
 #include "search/search.h"
-#include "engine/engine.h"
 
 PlyRecord plyStack[PlyStackSize];
 PlyRecord* currentPly = plyStack;
@@ -16,18 +15,28 @@ uint32_t depthLimit = MaxDepth;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
-constexpr int16_t HashMoveOrder = 30000;
-constexpr int16_t Killer1Order = 21002;
-constexpr int16_t Killer2Order = 21001;
-
 void clearKillers() {
     for (PlyRecord& record : plyStack)
         record.killer1 = record.killer2 = 0;
 }
 
+void clearSearchState() {
+    clearHashTable();
+    mateFlag = 0;
+    searchAge = 1;
+}
+
+namespace {
+
+// A value decided without a move: the record's placeholder carries it.
+inline int16_t decided(PlyRecord* record, int16_t score) {
+    record->placeholder.score = score;
+    return score;
+}
+
 // A table entry decides the node outright, or narrows its window and names
 // the move to try first. True when it decided; the score is then in `cut`.
-static bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
+bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
     const HashSlot* slot = probeHash();
     if (!slot)
         return false;
@@ -62,7 +71,7 @@ static bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, 
 
 // The hash move first, then the killers; every other move keeps the score
 // the generator gave it.
-static void orderMoves(PlyRecord* record, Move hashMove) {
+void orderMoves(PlyRecord* record, Move hashMove) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
             m->score = HashMoveOrder;
@@ -74,202 +83,179 @@ static void orderMoves(PlyRecord* record, Move hashMove) {
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
-// the earlier entry.
-static void selectNext(ScoredMove* next, const ScoredMove* end) {
+// the earlier entry, and becomes the record's current move.
+inline void pickNext(PlyRecord* record, ScoredMove* next) {
     ScoredMove* pick = next;
-    for (ScoredMove* m = next + 1; m < end; ++m)
+    for (ScoredMove* m = next + 1; m < record->listEnd; ++m)
         if (m->score > pick->score)
             pick = m;
     std::swap(*next, *pick);
+    record->current = next;
 }
 
-static void updateKillers(PlyRecord* record, Move move) {
-    if (move != record->killer1) {
+// The best score and window of a node while its moves are searched.
+struct Window {
+    int16_t alpha, beta;
+    int16_t bestScore;
+    bool exact;   // some move raised alpha
+};
+
+// Takes a searched move's score into the node. A move that raises alpha
+// becomes the first killer, whether or not it cuts. True on a cut-off.
+inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w) {
+    m->score = score;
+    if (score <= w.bestScore)
+        return false;
+    w.bestScore = score;
+    record->best = m;
+    if (score <= w.alpha)
+        return false;
+    if (m->move != record->killer1) {
         record->killer2 = record->killer1;
-        record->killer1 = move;
+        record->killer1 = m->move;
     }
+    if (score >= w.beta)
+        return true;
+    w.alpha = score;
+    w.exact = true;
+    return false;
 }
 
 // Whether the side to move is in check, for telling checkmate from stalemate.
-static bool sideToMoveInCheck(PlyRecord* record) {
+bool sideToMoveInCheck(PlyRecord* record) {
     if (historyTop > history)
-        return detectCheck(record->checkInfo, historyTop[-1].move) != 0;
-    // No move led here (a position just set up): ask the opponent's generator.
+        return detectCheck(record->checkInfo, historyTop[-1].move) != NoCheck;
+    // No move led here (a position just set up): ask the attack test.
     return isInCheck();
 }
+
+}  // namespace
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
     int ply = int(rootDepth) - depth;
-
-    // Step 1. Until a move decides, the value has none.
     record->best = &record->placeholder;
 
-    // Step 2. The table, before any move is generated. The root is never
-    // decided by the table alone: it must leave a move to play.
+    // The table, before any move is generated. The root is never decided by
+    // the table alone: it must leave a move to play.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0) {
-        record->placeholder.score = cut;
-        return cut;
-    }
+    if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0)
+        return decided(record, cut);
 
-    // Step 3. The root keeps the list it generated at its first iteration.
+    // The root keeps the list it generated at its first iteration.
     if (record->needsMoves) {
         record->listEnd = generateMoves[pos.sideToMove](record->moves);
-        if (!record->listEnd) {
-            record->placeholder.score = IllegalScore;
-            return IllegalScore;
-        }
+        if (!record->listEnd)
+            return decided(record, IllegalScore);
         record->needsMoves = 0;
     }
 
-    // Step 4. A move that repeats a position scores as a draw at once; deeper
-    // in the tree, and at the root itself, it takes a real threefold.
-    if (isDraw(ply == 1 ? 1 : 2)) {
-        record->placeholder.score = 0;
-        return 0;
-    }
+    // A move that repeats a position scores as a draw at once; deeper in the
+    // tree, and at the root itself, it takes a real threefold.
+    if (isDraw(ply == 1 ? 1 : 2))
+        return decided(record, 0);
 
-    // Steps 5 and 6.
     orderMoves(record, hashMove);
-    int16_t bestScore = -IllegalScore;
-    bool exact = false;
-    saveUndoBlock();
+    saveUndoBlock(record->undo);
+    Window w = {alpha, beta, int16_t(-IllegalScore), false};
 
-    // Step 7.
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        selectNext(m, record->listEnd);
-        record->current = m;
-        makeMove(m->move);
+        pickNext(record, m);
+        makeMove(m->move, record->undo);
         ++searchNodes;
         currentPly = record + 1;
         currentPly->needsMoves = 1;
-        int16_t score = depth == 1 ? int16_t(-quiesce(0, int16_t(-beta), int16_t(-alpha)))
-                                   : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
+        int16_t score = depth == 1 ? int16_t(-quiesce(0, int16_t(-w.beta), int16_t(-w.alpha)))
+                                   : int16_t(-alphaBeta(depth - 1, int16_t(-w.beta), int16_t(-w.alpha)));
         currentPly = record;
-        unmakeMove(m->move);
+        unmakeMove(m->move, record->undo);
+        // A stopped subtree's score means nothing: drop it, store nothing.
         if (stopFlag)
-            return bestScore;
-        m->score = score;
-        if (score > bestScore) {
-            bestScore = score;
-            record->best = m;
-            if (score > alpha) {
-                updateKillers(record, m->move);
-                if (score >= beta) {
-                    storeHash(SearchStore, depth, score, LowerBound, m->move);
-                    return score;
-                }
-                alpha = score;
-                exact = true;
-            }
+            return w.bestScore;
+        if (takeScore(record, m, score, w)) {
+            storeHash(SearchStore, depth, score, LowerBound, m->move);
+            return score;
         }
     }
 
-    // Step 8.
-    if (bestScore > -IllegalScore) {
-        storeHash(SearchStore, depth, bestScore, exact ? Exact : UpperBound, record->best->move);
-        return bestScore;
+    if (w.bestScore > -IllegalScore) {
+        storeHash(SearchStore, depth, w.bestScore, w.exact ? Exact : UpperBound, record->best->move);
+        return w.bestScore;
     }
 
-    // Step 9. No move survived: checkmate or stalemate.
+    // No move survived: checkmate or stalemate.
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
-    record->placeholder.score = score;
     storeHash(SearchStore, depth, score, Exact, 0);
-    return score;
+    return decided(record, score);
 }
 
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
-
-    // Step 1.
     record->best = &record->placeholder;
 
-    // Step 2. Stored depths are never negative, so every entry passes the depth test.
+    // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(qdepth, alpha, beta, hashMove, cut)) {
-        record->placeholder.score = cut;
-        return cut;
-    }
+    if (probeCuts(qdepth, alpha, beta, hashMove, cut))
+        return decided(record, cut);
 
-    // Step 3.
-    bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != 0;
+    bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
 
-    int16_t bestScore;
+    Window w = {alpha, beta, int16_t(-IllegalScore), false};
     if (!inCheck) {
-        // Step 4. Captures and promotions, or stand pat.
+        // Captures and promotions, or stand pat.
         record->listEnd = generateCaptures[pos.sideToMove](record->moves);
-        if (!record->listEnd) {
-            record->placeholder.score = IllegalScore;
-            return IllegalScore;
-        }
-        int16_t standPat = evaluate();
-        record->placeholder.score = standPat;
-        bestScore = standPat;
-        if (standPat > alpha) {
-            if (standPat >= beta)
+        if (!record->listEnd)
+            return decided(record, IllegalScore);
+        int16_t standPat = decided(record, evaluate());
+        w.bestScore = standPat;
+        if (standPat > w.alpha) {
+            if (standPat >= w.beta)
                 return standPat;
-            alpha = standPat;
+            w.alpha = standPat;
         }
         if (record->listEnd == record->moves)
             return standPat;
     } else {
-        // Step 5. Every evasion, no stand pat.
+        // Every evasion, no stand pat.
         record->listEnd = generateEvasions[pos.sideToMove](record->moves, record->checkInfo);
-        if (!record->listEnd) {
-            record->placeholder.score = IllegalScore;
-            return IllegalScore;
-        }
-        bestScore = -IllegalScore;
+        if (!record->listEnd)
+            return decided(record, IllegalScore);
     }
 
-    // Steps 6 and 7.
-    saveUndoBlock();
+    saveUndoBlock(record->undo);
     orderMoves(record, hashMove);
 
-    // Step 8.
-    bool exact = false;
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        selectNext(m, record->listEnd);
-        record->current = m;
-        makeMove(m->move);
+        pickNext(record, m);
+        makeMove(m->move, record->undo);
         ++quiesceMoves;
         currentPly = record + 1;
         int16_t score;
-        if (qdepth == -8)
+        if (qdepth == QuiesceFloor)
             score = int16_t(-evaluate());
         else if (insufficientMaterial())
             score = 0;
         else
-            score = int16_t(-quiesce(int16_t(qdepth - 1), int16_t(-beta), int16_t(-alpha)));
+            score = int16_t(-quiesce(int16_t(qdepth - 1), int16_t(-w.beta), int16_t(-w.alpha)));
         currentPly = record;
-        unmakeMove(m->move);
-        m->score = score;
-        if (score > bestScore) {
-            bestScore = score;
-            record->best = m;
-            if (score > alpha) {
-                updateKillers(record, m->move);
-                if (score >= beta) {
-                    storeHash(QuiesceStore, 0, score, LowerBound, m->move);
-                    return score;
-                }
-                alpha = score;
-                exact = true;
-            }
+        unmakeMove(m->move, record->undo);
+        if (takeScore(record, m, score, w)) {
+            storeHash(QuiesceStore, 0, score, LowerBound, m->move);
+            return score;
         }
     }
 
-    // Step 9. A stand pat that raised alpha leaves the result a bound.
-    if (bestScore > -IllegalScore) {
-        storeHash(inCheck ? QuiesceCheckStore : QuiesceStore, inCheck ? 1 : 0, bestScore,
-                  exact ? Exact : UpperBound, record->best->move);
-        return bestScore;
+    // A stand pat that raised alpha leaves the result a bound.
+    if (w.bestScore > -IllegalScore) {
+        storeHash(inCheck ? QuiesceCheckStore : QuiesceStore, inCheck ? 1 : 0, w.bestScore,
+                  w.exact ? Exact : UpperBound, record->best->move);
+        return w.bestScore;
     }
+
+    // Checkmate: mated this many plies from the root.
     int16_t mated = int16_t(int(rootDepth) - qdepth - MateScore);
-    record->placeholder.score = mated;
     storeHash(QuiesceMateStore, 0, mated, Exact, 0);
-    return mated;
+    return decided(record, mated);
 }

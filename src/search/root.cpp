@@ -3,7 +3,6 @@
 // depth, or the main thread has switched to Force after an iteration.
 #include <cstring>
 
-#include "engine/engine.h"
 #include "search/search.h"
 
 constexpr int16_t AspirationWindow = 30;
@@ -34,12 +33,13 @@ void principalVariation(char* text, int count) {
     }
     text = moveToText(text, move);
     *text++ = ' ';
-    saveUndoBlock();
-    makeMove(move);
-    ++currentPly;
+    PlyRecord* record = currentPly;
+    saveUndoBlock(record->undo);
+    makeMove(move, record->undo);
+    currentPly = record + 1;
     principalVariation(text, count - 1);
-    --currentPly;
-    unmakeMove(move);
+    currentPly = record;
+    unmakeMove(move, record->undo);
 }
 
 // The remembered result for the root sets the first depth and window.
@@ -110,7 +110,6 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
 void iterativeDeepening() {
     PlyRecord* root = plyStack + 1;
 
-    // Step 1.
     plyStack[0].best = plyStack[0].moves;
     rootResult = {0, 0};
     searchNodes = 0;
@@ -120,17 +119,15 @@ void iterativeDeepening() {
     rootDepth = 2;
     int16_t alpha = -MateScore, beta = MateScore;
 
-    // Step 2. A mate found last time is searched afresh.
+    // A mate found last time is searched afresh.
     if (!mateFlag)
         probeRoot(alpha, beta);
 
-    // Step 3.
     mateFlag = 0;
     char fen[82];
     writeFen(fen);
     logEntry("-FEN:\t", fen);
 
-    // Steps 4 to 12.
     for (; rootDepth <= depthLimit; ++rootDepth) {
         int16_t score;
         if (!searchIteration(alpha, beta, score))
@@ -154,10 +151,9 @@ void iterativeDeepening() {
         }
     }
 
-    // Step 13.
     currentPly = plyStack;
 
-    // Step 14. The table's entry for the root has the last word, unless the
+    // The table's entry for the root has the last word, unless the
     // search was stopped while a fail low was still being resolved.
     if (!mateFlag) {
         const HashSlot& slot = hashBucket()[0];
@@ -174,7 +170,7 @@ void iterativeDeepening() {
         }
     }
 
-    // Step 15.
+    // Nothing found at all: lost, unless the position is already drawn.
     if (rootResult.move == 0 && rootResult.score == 0) {
         logEntry("NOMOVE");
         rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);

@@ -1,11 +1,14 @@
 // The search: transposition table, ply stack, alpha-beta, quiescence,
-// iterative deepening at the root and draw detection.
+// iterative deepening at the root and draw detection. It reads the control
+// words and writes the log, both of the platform layer; it knows nothing of
+// the engine that drives it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "movegen/movegen.h"
+#include "platform/platform.h"
 #include "position/position.h"
 
 // ---------------------------------------------------------------------------
@@ -15,7 +18,7 @@
 //   word 0: bits 0-15 move, bits 16-31 checkLow (upper half of the key's low word)
 //   word 1: checkHigh (the key's high word)
 //   word 2: bits 0-6 depth, 7-8 bound, 9-17 age (0 marks a book entry),
-//           18-31 score + 8190
+//           18-31 score + IllegalScore, so that every score is positive
 //   word 3: unused
 struct HashSlot {
     uint32_t move : 16;
@@ -37,7 +40,7 @@ extern HashSlot HashTable[2][HashBuckets][2];
 
 extern uint16_t searchAge;
 
-inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - 8190); }
+inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - IllegalScore); }
 
 // A slot holds a position when its two check words equal the key's.
 inline bool holdsPosition(const HashSlot& slot, uint64_t key) {
@@ -79,9 +82,13 @@ struct PlyRecord {
     ScoredMove placeholder;   // its move is always 0: values decided without a move
 };
 
-// The root result record, 127 alpha-beta plies, 9 quiescence plies, one more.
 constexpr int MaxDepth = 127;
-constexpr int PlyStackSize = 1 + MaxDepth + 9 + 1;
+// The deepest quiescence ply, counting down from 0: below it positions are
+// only evaluated.
+constexpr int16_t QuiesceFloor = -8;
+
+// The root result record, 127 alpha-beta plies, 9 quiescence plies, one more.
+constexpr int PlyStackSize = 1 + MaxDepth + (1 - QuiesceFloor) + 1;
 extern PlyRecord plyStack[PlyStackSize];
 extern PlyRecord* currentPly;
 
@@ -95,9 +102,6 @@ extern uint32_t depthLimit;      // deepest iteration; below MaxDepth only for t
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
-constexpr int16_t MateScore = 8100;
-constexpr int16_t IllegalScore = 8190;
-
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
 void iterativeDeepening();
@@ -105,14 +109,11 @@ void principalVariation(char* text, int count);
 
 // Clears the killer moves of every ply, as at program start.
 void clearKillers();
+// A new game: the table cleared, the age counter and the mate flag reset.
+void clearSearchState();
 
 // ---------------------------------------------------------------------------
 // Draw detection
-
-// No pawn and at most one knight or bishop besides the kings.
-inline bool insufficientMaterial() {
-    return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4;
-}
 
 bool isDraw(uint8_t count);
 bool wouldRepeat(Move move, uint8_t count);

@@ -43,7 +43,7 @@ static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move mo
     slot.depth = uint32_t(depth) & 0x7f;
     slot.bound = bound;
     slot.age = searchAge & 0x1ff;
-    slot.score = uint32_t(score + 8190);
+    slot.score = uint32_t(score + IllegalScore);
 }
 
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move) {

@@ -2,9 +2,6 @@
 
 #include "engine/engine.h"
 
-std::atomic<EngineState> engineState{Waiting};
-std::atomic<uint8_t> stopFlag{0};
-
 uint32_t movesPerControl = 40;
 uint32_t incrementMs = 0;
 uint32_t moveBudgetMs = 0;

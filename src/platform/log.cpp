@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "engine/engine.h"
+#include "platform/platform.h"
 
 std::mutex logMutex;
 
