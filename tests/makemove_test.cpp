@@ -272,3 +272,47 @@ TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     EXPECT_EQ(std::popcount(pos.occupiedFiles ^ before.occupiedFiles), 3);
     EXPECT_CONSISTENT();
 }
+
+// An en-passant capture onto every file, by either colour and from either
+// side: every view, the rotated ones included, follows the board, and unmake
+// gives the position back.
+TEST(MakeMove, EnPassantOnEveryFile) {
+    for (int colour : {White, Black}) {
+        for (int file = 0; file < 8; ++file) {
+            for (int side : {-1, 1}) {
+                int from = file + side;
+                if (from < 0 || from > 7)
+                    continue;
+                // The victim steps two squares from its home rank past the capturer.
+                char rows[8][9] = {"....k...", "........", "........", "........",
+                                   "........", "........", "........", "....K..."};
+                int victimRow = colour == White ? 1 : 6, capturerRow = colour == White ? 3 : 4;
+                rows[victimRow][file] = colour == White ? 'p' : 'P';
+                rows[capturerRow][from] = colour == White ? 'P' : 'p';
+                std::string fen;
+                for (int row = 0; row < 8; ++row)
+                    fen += std::string(rows[row]) + (row < 7 ? "/" : "");
+                for (char digit = '8'; digit >= '1'; --digit)
+                    for (size_t at; (at = fen.find(std::string(size_t(digit - '0'), '.'))) != std::string::npos;)
+                        fen.replace(at, size_t(digit - '0'), 1, digit);
+                fen += colour == White ? " b - -" : " w - -";
+                SCOPED_TRACE(fen);
+                ASSERT_TRUE(setUp(fen.c_str()));
+
+                auto square = [](int row, int f) { return std::string{char('a' + f), char('8' - row)}; };
+                int landing = colour == White ? 3 : 4, skipped = colour == White ? 2 : 5;
+                int ply = 0;
+                makeLine((square(victimRow, file) + square(landing, file)).c_str(), ply);
+                Position before = pos;
+                UndoBlock& undo = enterNode(ply);
+                Move capture = parse(square(capturerRow, from) + square(skipped, file));
+                ASSERT_EQ(moveKind(capture), EnPassant);
+                makeMove(capture, undo);
+                EXPECT_EQ(pos.board[8 * landing + file], NoPiece);
+                EXPECT_CONSISTENT();
+                unmakeMove(capture, undo);
+                EXPECT_EQ(positionDifference(pos, before), "");
+            }
+        }
+    }
+}

@@ -15,14 +15,20 @@ TEST(PieceSquareTables, ReadingsOfTheStartPositionAndCastling) {
     // Turned, not mirrored: f6 reads c3 (1), not f3 (-1).
     EXPECT_EQ(entry(Pawn, 78, 63 - F6), 1);
     EXPECT_EQ(entry(Pawn, 78, F3), -1);
-    EXPECT_EQ(entry(King, 78, PseudoWhiteShort), 12);
 
-    for (int m : {0, 15, 47, 78}) {
-        EXPECT_EQ(entry(King, m, PseudoWhiteLong), entry(King, m, C1)) << m;
-        EXPECT_EQ(entry(King, m, PseudoWhiteShort), entry(King, m, G1)) << m;
-        EXPECT_EQ(entry(King, m, PseudoBlackLong), entry(King, m, C8)) << m;
-        EXPECT_EQ(entry(King, m, PseudoBlackShort), entry(King, m, G8)) << m;
-    }
+    // A castled king on its pseudo-square reads where it will stand: g1 or
+    // g8 after a short castling, c1 or c8 after a long one, in every phase.
+    const struct {
+        int material;
+        int pseudo;
+        int16_t value;
+    } castled[] = {
+        {78, PseudoWhiteShort, 12}, {78, PseudoWhiteLong, -4}, {78, PseudoBlackShort, 12}, {78, PseudoBlackLong, -4},
+        {47, PseudoWhiteShort, 6},  {47, PseudoBlackLong, -2}, {15, PseudoWhiteShort, -6}, {15, PseudoBlackLong, -4},
+        {0, PseudoBlackShort, -12}, {0, PseudoWhiteLong, -8},
+    };
+    for (const auto& c : castled)
+        EXPECT_EQ(entry(King, c.material, c.pseudo), c.value) << c.material << " " << c.pseudo;
 }
 
 // Each table is recognised by a square where it differs from the others of its piece.

@@ -97,6 +97,8 @@ const Accepted AcceptedTexts[] = {
     {"4k3/8/8/8/8/QQQQQQQQ/QRRBBNN1/4K3 b - -", "4k3/8/8/8/8/QQQQQQQQ/QRRBBNN1/4K3 b - -"},
     {"4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 b - -", "4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 b - -"},
     {"4k3/8/8/8/8/8/PPPPPP2/NNN1K3 b - -", "4k3/8/8/8/8/8/PPPPPP2/NNN1K3 b - -"},
+    // The side to move may stand in check.
+    {"4k3/8/8/8/8/8/4r3/4K3 w - -", "4k3/8/8/8/8/8/4r3/4K3 w - -"},
 };
 
 }  // namespace
@@ -164,50 +166,32 @@ const char* const RejectedTexts[] = {
     "4k3/8/8/8/8/8/PPPPPPP1/QQRRRK2 b - -",
     "4k3/8/8/8/8/QQQQQQQQ/QRRBBNNN/4K3 b - -",
     "4K3/8/8/8/8/qqqqqqqq/qrrbbnn1/q3k3 w - -",
+    // The side not to move in check: by a rook, the king, a pawn, a knight.
+    "4k3/8/8/8/8/8/4r3/4K3 b - -",
+    "8/8/8/8/8/8/8/3kK3 w - -",
+    "4k3/3P4/8/8/8/8/8/4K3 w - -",
+    "4k3/8/5N2/8/8/8/8/4K3 w - -",
 };
 
 }  // namespace
 
-TEST(Setup, RejectedTexts) {
+// A rejected text, whatever the reason, leaves the game exactly as it was:
+// the board, the history, the GameState and the table.
+TEST(Setup, RejectedTextsLoseNothing) {
     for (const char* text : RejectedTexts) {
-        ASSERT_TRUE(setUp(StartFen));
-        EXPECT_FALSE(setupPosition(text)) << text;
-    }
-}
-
-// The side not to move may not be in check; the generators tell.
-TEST(Setup, RejectsTheSideNotToMoveInCheck) {
-    const char* const texts[] = {
-        "4k3/8/8/8/8/8/4r3/4K3 b - -",
-        "8/8/8/8/8/8/8/3kK3 w - -",
-        "4k3/3P4/8/8/8/8/8/4K3 w - -",
-        "4k3/8/5N2/8/8/8/8/4K3 w - -",
-    };
-    for (const char* text : texts) {
-        ASSERT_TRUE(setUp(StartFen));
-        EXPECT_FALSE(setupPosition(text)) << text;
-    }
-    EXPECT_TRUE(setupPosition("4k3/8/8/8/8/8/4r3/4K3 w - -"));
-}
-
-// A rejected text, whatever the reason, leaves the game exactly as it was.
-TEST(Setup, RejectedTextLosesNothing) {
-    ASSERT_TRUE(setUp(StartFen));
-    for (const char* text : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"})
-        ASSERT_TRUE(playGameMove(textToMove(text)));
-    HistoryEntry savedHistory[8];
-    std::memcpy(savedHistory, history, sizeof savedHistory);
-    HistoryEntry* savedTop = historyTop;
-    Position saved = pos;
-    GameState savedGame = gameState;
-    HashSlot& slot = HashTable[White][12345][1];
-    slot.checkHigh = 0xDEADBEEF;
-    HashSlot savedSlot = slot;
-
-    for (const char* text : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -", "8/8/8/8/8/8/8/8 w - -",
-                             "4k3/8/8/8/8/8/8/P3K3 w - -", "4k3/8/8/8/8/8/4r3/4K3 b - -",
-                             "4k3/8/8/8/8/8/8/4K2X w - -"}) {
         SCOPED_TRACE(text);
+        ASSERT_TRUE(setUp(StartFen));
+        for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"})
+            ASSERT_TRUE(playGameMove(textToMove(move)));
+        HistoryEntry savedHistory[8];
+        std::memcpy(savedHistory, history, sizeof savedHistory);
+        HistoryEntry* savedTop = historyTop;
+        Position saved = pos;
+        GameState savedGame = gameState;
+        HashSlot& slot = HashTable[White][12345][1];
+        slot.checkHigh = 0xDEADBEEF;
+        HashSlot savedSlot = slot;
+
         EXPECT_FALSE(newGame(text, true));
         EXPECT_EQ(positionDifference(pos, saved), "");
         EXPECT_EQ(historyTop, savedTop);
@@ -219,6 +203,6 @@ TEST(Setup, RejectedTextLosesNothing) {
         EXPECT_EQ(gameState.blackKing, savedGame.blackKing);
         EXPECT_EQ(gameState.sideToMove, savedGame.sideToMove);
         EXPECT_EQ(std::memcmp(&slot, &savedSlot, sizeof slot), 0);
+        slot = HashSlot{};
     }
-    slot = HashSlot{};
 }

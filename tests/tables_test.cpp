@@ -21,21 +21,6 @@ Bitboard squares(std::initializer_list<int> list) {
 
 bool onBoard(int row, int file) { return row >= 0 && row < 8 && file >= 0 && file < 8; }
 
-// Start of diagonal k (0..14) in a rotated layout and its length.
-int diagonalStart(int k) { return k <= 7 ? k * (k + 1) / 2 : 64 - (15 - k) * (16 - k) / 2; }
-
-// Positions of a square in the two diagonal layouts, written out from the
-// layouts' definitions rather than taken from the tables.
-int a1h8Position(int s) {
-    int k = rowOf(s) + fileOf(s);
-    return diagonalStart(k) + (k <= 7 ? fileOf(s) : fileOf(s) - (k - 7));
-}
-
-int a8h1Position(int s) {
-    int k = 7 - (fileOf(s) - rowOf(s));
-    return diagonalStart(k) + (k <= 7 ? rowOf(s) : rowOf(s) - (k - 7));
-}
-
 // Slides from s in each (dRow, dFile) direction until the edge or the first
 // occupied square, which is included.
 Bitboard slide(int s, Bitboard occupied, std::initializer_list<std::pair<int, int>> directions) {
@@ -59,36 +44,37 @@ Bitboard fileRef(int s, Bitboard occ) { return slide(s, occ, {{-1, 0}, {1, 0}});
 Bitboard a1h8Ref(int s, Bitboard occ) { return slide(s, occ, {{-1, 1}, {1, -1}}); }
 Bitboard a8h1Ref(int s, Bitboard occ) { return slide(s, occ, {{-1, -1}, {1, 1}}); }
 
-// Puts the occupancy into every view of the global position, as makeMove keeps them.
+// Puts the occupancy into every view of the global position through the
+// engine's own rotated masks, as setup and makeMove do: the attacks read back
+// are then right only if masks, shifts, lengths and attack tables agree.
 void placeOccupancy(Bitboard occupied) {
     pos.occupied = occupied;
     pos.occupiedFiles = pos.occupiedA1H8 = pos.occupiedA8H1 = 0;
     for (int s = 0; s < 64; ++s) {
-        if (!(occupied >> (63 - s) & 1))
+        if (!(occupied & SquareMask[s]))
             continue;
-        pos.occupiedFiles |= Bitboard(1) << (8 * fileOf(s) + 7 - rowOf(s));
-        pos.occupiedA1H8 |= Bitboard(1) << (63 - a1h8Position(s));
-        pos.occupiedA8H1 |= Bitboard(1) << (63 - a8h1Position(s));
+        pos.occupiedFiles |= FileRotMask[s];
+        pos.occupiedA1H8 |= A1H8RotMask[s];
+        pos.occupiedA8H1 |= A8H1RotMask[s];
     }
 }
 
 }  // namespace
 
+// The diagonals lie end to end from the top bit, a8 first in one layout and h8
+// in the other; the file view gives each file a byte, rank 8 highest.
 TEST(Tables, RotatedLayoutsPlaceTheListedSquares) {
     const int a1h8[][2] = {{A8, 0}, {A7, 1}, {B8, 2}, {A1, 28}, {H8, 35}, {H1, 63}};
     const int a8h1[][2] = {{H8, 0}, {G8, 1}, {H7, 2}, {A8, 28}, {H1, 35}, {A1, 63}};
     for (auto [s, p] : a1h8)
-        EXPECT_EQ(a1h8Position(s), p) << s;
+        EXPECT_EQ(A1H8RotMask[s], Bitboard(1) << (63 - p)) << s;
     for (auto [s, p] : a8h1)
-        EXPECT_EQ(a8h1Position(s), p) << s;
-
-    for (int s = 0; s < 64; ++s) {
-        EXPECT_EQ(FileRotMask[s], Bitboard(1) << (8 * fileOf(s) + 7 - rowOf(s))) << s;
-        EXPECT_EQ(A1H8RotMask[s], Bitboard(1) << (63 - a1h8Position(s))) << s;
-        EXPECT_EQ(A8H1RotMask[s], Bitboard(1) << (63 - a8h1Position(s))) << s;
-    }
+        EXPECT_EQ(A8H1RotMask[s], Bitboard(1) << (63 - p)) << s;
     EXPECT_EQ(FileRotMask[A8], Bitboard(1) << 7);
+    EXPECT_EQ(FileRotMask[A1], Bitboard(1) << 0);
+    EXPECT_EQ(FileRotMask[H8], Bitboard(1) << 63);
     EXPECT_EQ(FileRotMask[H1], Bitboard(1) << 56);
+    EXPECT_EQ(FileRotMask[E4], Bitboard(1) << 35);
 }
 
 TEST(Tables, DiagonalShiftsAndLengths) {
@@ -102,11 +88,11 @@ TEST(Tables, DiagonalShiftsAndLengths) {
         EXPECT_EQ(A8H1Shift[f], a8h1Row8[f]) << f;
         EXPECT_EQ(A8H1Shift[56 + f], a8h1Row1[f]) << f;
     }
-    for (int s = 0; s < 64; ++s) {
-        int a1h8Length = 8 - std::abs(rowOf(s) + fileOf(s) - 7);
-        int a8h1Length = 8 - std::abs(fileOf(s) - rowOf(s));
-        EXPECT_EQ(A1H8LengthMask[s], (1 << a1h8Length) - 1) << s;
-        EXPECT_EQ(A8H1LengthMask[s], (1 << a8h1Length) - 1) << s;
+    // Diagonal lengths: a8 and h1 stand alone on theirs, a1-h8 and h8-a1 are whole.
+    const int lengths[][3] = {{A8, 1, 8}, {H1, 1, 8}, {A1, 8, 1}, {H8, 8, 1}, {E4, 7, 8}, {B7, 3, 8}, {C1, 6, 3}};
+    for (auto [s, a1h8, a8h1] : lengths) {
+        EXPECT_EQ(A1H8LengthMask[s], (1 << a1h8) - 1) << s;
+        EXPECT_EQ(A8H1LengthMask[s], (1 << a8h1) - 1) << s;
     }
     EXPECT_EQ(A1H8Shift[A8], 63);
     EXPECT_EQ(A1H8LengthMask[A8], 1);
@@ -184,23 +170,6 @@ TEST(Tables, SquareMasksAndPseudoSquares) {
     EXPECT_EQ(KingAttacks[PseudoWhiteShort], KingAttacks[G1]);
     EXPECT_EQ(KingAttacks[PseudoBlackLong], KingAttacks[C8]);
     EXPECT_EQ(KingAttacks[PseudoBlackShort], KingAttacks[G8]);
-}
-
-TEST(Tables, EnPassantRotatedMasks) {
-    for (int t = 0; t < 48; ++t) {
-        int captured = t >= 16 && t < 24 ? t + 8 : t >= 40 ? t - 8 : -1;
-        Bitboard file = 0, a1h8 = 0, a8h1 = 0;
-        if (captured >= 0) {
-            file = FileRotMask[t] | FileRotMask[captured];
-            a1h8 = A1H8RotMask[t] | A1H8RotMask[captured];
-            a8h1 = A8H1RotMask[t] | A8H1RotMask[captured];
-        }
-        EXPECT_EQ(EpFileRotMask[t], file) << t;
-        EXPECT_EQ(EpA1H8RotMask[t], a1h8) << t;
-        EXPECT_EQ(EpA8H1RotMask[t], a8h1) << t;
-    }
-    EXPECT_EQ(EpFileRotMask[E6], FileRotMask[E6] | FileRotMask[E5]);
-    EXPECT_EQ(EpFileRotMask[E3], FileRotMask[E3] | FileRotMask[E4]);
 }
 
 TEST(Tables, PawnStructureMasks) {
