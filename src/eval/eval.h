@@ -10,7 +10,10 @@ extern const int16_t* PieceSquareTables[6][256];
 
 // The entry of a piece of Us on s: Black reads the tables turned by 180
 // degrees. The king's tables are read at the real squares by both colours.
-template <Colour Us> constexpr int tableSquare(int s) { return Us == White ? s : 63 - s; }
+template <Colour Us> constexpr int tableSquare(int s) {
+    assert(s >= 0 && s < 64);
+    return Us == White ? s : 63 - s;
+}
 
 void initPieceSquareTables();
 
