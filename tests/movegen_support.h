@@ -14,21 +14,9 @@
 
 #include "movegen/movegen.h"
 
-// The engine's setup ignores the en-passant field; the published counts need it.
-inline bool setUpFen(const std::string& fen) {
-    if (!setupPosition(fen.c_str()))
-        return false;
-    std::istringstream fields(fen);
-    std::string placement, side, castling, ep;
-    fields >> placement >> side >> castling >> ep;
-    if (ep.size() == 2) {
-        int square = 8 * ('8' - ep[1]) + (ep[0] - 'a');
-        pos.epSquare = uint8_t(square);
-        pos.hashKey ^= HashKeys[0][square];
-        historyTop->key ^= HashKeys[0][square];
-    }
-    return true;
-}
+// The reference positions' en-passant fields matter to their counts; setup
+// keeps them where a capture is possible, which is where they count.
+inline bool setUpFen(const std::string& fen) { return setupPosition(fen.c_str()); }
 
 inline std::string squareText(int s) { return {char('a' + fileOf(s)), char('8' - rowOf(s))}; }
 

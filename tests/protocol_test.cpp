@@ -24,7 +24,8 @@ static Session runSession(const std::string& input) {
     return session;
 }
 
-static const char* const Features = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
+static const char* const Features =
+    "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\nfeature done=1\n";
 
 TEST(Protocol, HandshakeAnswersByteForByte) {
     Session session = runSession("xboard\nprotover 2\nquit\n");

@@ -74,7 +74,7 @@ struct Accepted {
 };
 
 const Accepted AcceptedTexts[] = {
-    // Everything after the castling field is ignored, the en-passant square too.
+    // Clocks are not read, and an en-passant square no pawn can take on is dropped.
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"},
     {"rnbqkbnrpppppppp8888PPPPPPPPRNBQKBNR w - -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"},

@@ -1,21 +1,30 @@
 // The xboard command loop.
 //
-//   command     arguments            reply                 stops the search
-//   time        T otim O             -                     no
-//   e2e4 ...    -                    "move ..." in Waiting  no (never running)
-//   go          -                    "move ..."            yes
-//   new/result  result: rest of line -                     yes, then Waiting
-//   level       moves base inc       -                     no
-//   force       -                    -                     yes
-//   setboard    rest of line         -                     yes
-//   quit        -                    -                     yes, then exit 0
-//   white/black -                    -                     yes
+//   command      arguments            reply                          stops the search
+//   time         T otim O             -                              no
+//   e2e4 ...     -                    "move ..." in Waiting          in analysis
+//   go           -                    "move ..."                     yes
+//   new          -                    -                              yes, then Waiting
+//   result       rest of line         -                              yes, then Waiting
+//   level        moves base inc       -                              no
+//   st, sd       seconds, depth       -                              no
+//   force        -                    -                              yes
+//   setboard     rest of line         -                              yes
+//   white, black -                    -                              yes
+//   undo, remove -                    an error when there is no move yes
+//   ping         N                    "pong N"                       no
+//   post, nopost -                    -                              no
+//   analyze      -                    thinking lines                 yes, then analyses
+//   exit         -                    -                              yes, then Force
+//   quit         -                    -                              yes, then exit 0
 //
-// A token matches a command when it starts with the command's word ("gox" is
-// "go"). Everything else is logged and ignored.
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
+// The commands down to "black" match any token that starts with their word
+// ("gox" is "go"); the others match whole words. The words that take the rest
+// of their line as arguments (accepted, rejected, name, rating, ics, option,
+// variant, protover, cores, memory, egtpath) and any other word that starts a
+// line consume that line, so that no argument is ever taken as a command.
+// A word inside a line that is no command is logged and ignored.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -23,176 +32,233 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-constexpr int BufferSize = 256;
-static char command[BufferSize];
+namespace {
 
-// Input is taken a character at a time (standard input is unbuffered), so
-// that the engine can look at what the front end sends while it thinks
-// without ever blocking on it. At most one whole token is held back.
-static struct {
-    char token[BufferSize];
-    int length;
-    bool ready;       // token holds a whole token
-    bool ended;       // the end of input has been read
-    int delimiter;    // the character that ended the last token taken
-} input;
+char command[TokenSize];
 
-static void takeCharacter(int c) {
-    if (c == EOF) {
-        input.ended = true;
-        input.ready = input.length > 0;
-    } else if (std::isspace(c)) {
-        input.ready = input.length > 0;
-    } else if (input.length < BufferSize - 1) {
-        input.token[input.length++] = char(c);
-    }
-    if (input.ready) {
-        input.token[input.length] = 0;
-        input.delimiter = c;
-    }
-}
+bool analyzing = false;
 
-// Reads one whitespace-separated token. A token longer than the buffer is
-// consumed whole and kept cut to its first 255 characters. False at the end
-// of input.
-static bool readToken(char* buffer) {
-    while (!input.ready && !input.ended)
-        takeCharacter(std::getchar());
-    if (!input.ready)
-        return false;
-    std::memcpy(buffer, input.token, size_t(input.length) + 1);
-    input.length = 0;
-    input.ready = false;
-    return true;
-}
-
-// The rest of the current line after the last token, its line feed included,
-// into the buffer: at most 254 characters. False when the line is longer; it
-// is then consumed whole.
-static bool readRestOfLine(char* buffer) {
-    int length = 0;
-    for (int c = input.delimiter; c != EOF; c = std::getchar()) {
-        if (length < BufferSize - 2)
-            buffer[length++] = char(c);
-        else
-            length = BufferSize;
-        if (c == '\n')
-            break;
-    }
-    input.delimiter = '\n';
-    bool fits = length < BufferSize;
-    buffer[fits ? length : BufferSize - 2] = 0;
-    return fits;
-}
+bool isCommand(const char* token, const char* word) { return std::strncmp(token, word, std::strlen(word)) == 0; }
 
 // Commands that cut the engine's thinking short: it moves at once and the
 // loop then acts on them.
-static bool interrupts(const char* token) {
+bool interrupts(const char* word) {
     static const char* const Words[] = {"quit", "force", "new", "result", "setboard", "?"};
-    for (const char* word : Words)
-        if (std::strncmp(token, word, std::strlen(word)) == 0)
+    for (const char* each : Words)
+        if (isCommand(word, each))
             return true;
     return false;
 }
 
-bool frontEndInterrupts() {
-    while (!input.ready && !input.ended && inputPending())
-        takeCharacter(std::getchar());
-    return input.ready ? interrupts(input.token) : input.ended;
+// The rest of the line is no command ("{White loses on time}" holds one):
+// its words are logged and dropped.
+void skipRestOfLine() {
+    char line[TokenSize];
+    readRestOfLine(line);
+    for (char* word = std::strtok(line, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
+        logEntry("::cmd:: ", word);
 }
 
-static bool isCommand(const char* token, const char* word) {
-    return std::strncmp(token, word, std::strlen(word)) == 0;
+// Four or five characters that begin with two squares: a move, or a word
+// that means to be one.
+bool looksLikeMove(const char* word) {
+    size_t length = std::strlen(word);
+    auto square = [](const char* s) { return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8'; };
+    return (length == 4 || length == 5) && square(word) && square(word + 2);
 }
 
-// A decimal number filling the whole text; false (and nothing written) otherwise.
-static bool parseNumber(const char* text, long& value) {
-    char* end;
-    long number = std::strtol(text, &end, 10);
-    if (end == text || *end != 0)
-        return false;
-    value = number;
-    return true;
+void refuseMove() {
+    sendToFrontEnd("Illegal move: %s\n", command);
+    logEntry("-M: Illegal move: ", command);
 }
 
-// Seconds as "s" or "s.fff", in milliseconds.
-static bool parseSeconds(const char* text, uint32_t& milliseconds) {
-    char* end;
-    double seconds = std::strtod(text, &end);
-    if (end == text || *end != 0 || !(seconds >= 0 && seconds < 86400))
-        return false;
-    milliseconds = uint32_t(seconds * 1000 + 0.5);
-    return true;
-}
-
-void setClock(long centiseconds) {
-    if (centiseconds < 0) {
-        // An overdrawn clock: move at once.
-        clockMs = 0;
-        moveBudgetMs = 0;
-        return;
+bool moveCommand(Move move) {
+    if (analyzing)
+        stopSearch();
+    if (!isLegalMove(move)) {
+        refuseMove();
+        return true;
     }
-    uint32_t t = uint32_t(centiseconds);
-    clockMs = t * 10;
-    if (t >= 200)
-        t -= 100;
-    moveBudgetMs = incrementMs + t / movesPerControl * 10;
+    playGameMove(move);
+    if (engineState == Waiting)
+        decideMove();
+    return true;
 }
 
 // "time T otim O": the opponent's clock is read and not used.
-static void timeCommand() {
-    char clock[BufferSize], ignored[BufferSize];
+bool timeCommand() {
+    char clock[TokenSize], ignored[TokenSize];
     bool haveClock = readToken(clock);
     readToken(ignored);
     readToken(ignored);
     long centiseconds;
     if (haveClock && parseNumber(clock, centiseconds))
         setClock(centiseconds);
+    return true;
 }
 
-void setLevel(const char* moves, const char* base, const char* increment) {
-    (void)base;   // the budget comes from the clock alone
-    long perControl;
-    if (parseNumber(moves, perControl) && perControl >= 0)
-        movesPerControl = perControl == 0 ? 40 : uint32_t(perControl);
-    uint32_t milliseconds;
-    if (parseSeconds(increment, milliseconds))
-        incrementMs = milliseconds;
+bool goCommand() {
+    stopSearch();
+    analyzing = false;
+    decideMove();
+    return true;
 }
 
-static void levelCommand() {
-    char moves[BufferSize], base[BufferSize], increment[BufferSize];
+void startNewGame() {
+    newGame(StartFen, true);
+    depthLimit = MaxDepth;
+    engineState = Waiting;
+}
+
+bool newCommand() {
+    stopSearch();
+    startNewGame();
+    return true;
+}
+
+bool resultCommand() {
+    stopSearch();
+    skipRestOfLine();
+    startNewGame();
+    return true;
+}
+
+bool levelCommand() {
+    char moves[TokenSize], base[TokenSize], increment[TokenSize];
     if (readToken(moves) && readToken(base) && readToken(increment))
         setLevel(moves, base, increment);
+    return true;
 }
 
-// The score and comment after "result" are not commands ("{White loses on
-// time}" holds one): they are logged and dropped with the rest of the line.
-static void skipRestOfLine() {
-    char line[BufferSize];
-    readRestOfLine(line);
-    for (char* word = std::strtok(line, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
-        logEntry("::cmd:: ", word);
+bool stCommand() {
+    char seconds[TokenSize];
+    if (readToken(seconds))
+        setMoveTime(seconds);
+    return true;
 }
 
-static void setboardCommand() {
-    char line[BufferSize];
+bool sdCommand() {
+    char depth[TokenSize];
+    long plies;
+    if (readToken(depth) && parseNumber(depth, plies))
+        depthLimit = uint32_t(std::clamp<long>(plies, 2, MaxDepth));
+    return true;
+}
+
+bool forceCommand() {
+    stopSearch();
+    return true;
+}
+
+bool setboardCommand() {
+    stopSearch();
+    char line[TokenSize];
     bool fits = readRestOfLine(line);
     logEntry("setboard ", line);
     if (!fits || !newGame(line, true))
         logEntry("-M: tellusererror Illegal position");
+    return true;
 }
 
-static void moveCommand(Move move) {
-    if (!isLegalMove(move)) {
-        sendToFrontEnd("Illegal move: %s\n", command);
-        logEntry("-M: Illegal move: ", command);
-        return;
-    }
-    playGameMove(move);
-    if (engineState == Waiting)
-        decideMove();
+bool quitCommand() { return false; }
+
+bool whiteCommand() {
+    stopSearch();
+    pos.sideToMove = White;
+    return true;
 }
+
+bool blackCommand() {
+    stopSearch();
+    pos.sideToMove = Black;
+    return true;
+}
+
+// "undo" takes back one move, "remove" two; the engine keeps its colour.
+bool takeBackCommand() {
+    int count = std::strcmp(command, "remove") == 0 ? 2 : 1;
+    if (analyzing)
+        stopSearch();
+    if (!takeBack(count)) {
+        sendToFrontEnd("Error (command not legal now): %s\n", command);
+        logEntry("-M: Error (command not legal now): ", command);
+    }
+    return true;
+}
+
+bool pingCommand() {
+    char number[TokenSize];
+    if (readToken(number))
+        sendToFrontEnd("pong %s\n", number);
+    return true;
+}
+
+bool postCommand() {
+    postThinking = command[0] == 'p';
+    return true;
+}
+
+bool analyzeCommand() {
+    stopSearch();
+    analyzing = true;
+    return true;
+}
+
+bool exitCommand() {
+    stopSearch();
+    analyzing = false;
+    return true;
+}
+
+bool ignoreLine() {
+    skipRestOfLine();
+    return true;
+}
+
+struct Command {
+    const char* word;
+    bool prefix;
+    bool (*run)();   // false ends the loop
+};
+
+// Moves are tried right after "time", as they always were.
+constexpr Command Commands[] = {
+    {"go", true, goCommand},          {"new", true, newCommand},
+    {"result", true, resultCommand},  {"level", true, levelCommand},
+    {"force", true, forceCommand},    {"setboard", true, setboardCommand},
+    {"quit", true, quitCommand},      {"white", true, whiteCommand},
+    {"black", true, blackCommand},    {"st", false, stCommand},
+    {"sd", false, sdCommand},         {"undo", false, takeBackCommand},
+    {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
+    {"post", false, postCommand},     {"nopost", false, postCommand},
+    {"analyze", false, analyzeCommand}, {"exit", false, exitCommand},
+    {"accepted", false, ignoreLine},  {"rejected", false, ignoreLine},
+    {"name", false, ignoreLine},      {"rating", false, ignoreLine},
+    {"ics", false, ignoreLine},       {"option", false, ignoreLine},
+    {"variant", false, ignoreLine},   {"protover", false, ignoreLine},
+    {"cores", false, ignoreLine},     {"memory", false, ignoreLine},
+    {"egtpath", false, ignoreLine},
+};
+
+// False when the loop is to end.
+bool dispatch() {
+    if (isCommand(command, "time"))
+        return timeCommand();
+    if (Move move = textToMove(command))
+        return moveCommand(move);
+    for (const Command& c : Commands)
+        if (c.prefix ? isCommand(command, c.word) : std::strcmp(command, c.word) == 0)
+            return c.run();
+    if (looksLikeMove(command))
+        refuseMove();
+    else if (tokenStartedLine())
+        skipRestOfLine();
+    return true;
+}
+
+}  // namespace
+
+bool thinkingInterrupted() { return inputWaitingStops(interrupts); }
 
 bool handshake() {
     makeStdioUnbuffered();
@@ -203,9 +269,11 @@ bool handshake() {
     sendToFrontEnd("\n");
     sendToFrontEnd("feature %s=%s\n", "done", "0");
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
+    sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
 
     createEvent(startEvent, false);
     engineState = Waiting;
+    iterationReport = postIteration;
     createSearchEvents();
     startSearchThread();
 
@@ -221,37 +289,17 @@ bool handshake() {
 int commandLoop() {
     handshake();
     stopSearch();
-    while (readToken(command)) {
-        logEntry("::cmd:: ", command);
-        if (isCommand(command, "time"))
-            timeCommand();
-        else if (Move move = textToMove(command))
-            moveCommand(move);
-        else if (isCommand(command, "go")) {
-            stopSearch();
-            decideMove();
-        } else if (isCommand(command, "new") || isCommand(command, "result")) {
-            stopSearch();
-            if (isCommand(command, "result"))
-                skipRestOfLine();
-            newGame(StartFen, true);
-            engineState = Waiting;
-        } else if (isCommand(command, "level"))
-            levelCommand();
-        else if (isCommand(command, "force"))
-            stopSearch();
-        else if (isCommand(command, "setboard")) {
-            stopSearch();
-            setboardCommand();
-        } else if (isCommand(command, "quit"))
+    for (;;) {
+        // Analysis goes on until the position changes: every command that
+        // changes it stops the search first, and the new position is
+        // analysed from here.
+        if (analyzing && !searchRunning)
+            startSearch();
+        if (!readToken(command))
             break;
-        else if (isCommand(command, "white")) {
-            stopSearch();
-            pos.sideToMove = White;
-        } else if (isCommand(command, "black")) {
-            stopSearch();
-            pos.sideToMove = Black;
-        }
+        logEntry("::cmd:: ", command);
+        if (!dispatch())
+            break;
     }
     // "quit", or the end of input, which means the same.
     stopSearch();

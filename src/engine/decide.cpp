@@ -9,47 +9,53 @@
 
 bool bookMovePlayed = false;
 
-// After the budget: a search still resolving a fail low may finish its
-// iteration, for up to half the control's time but never past the clock.
-void stopSearchWithExtraTime(uint32_t spentMs) {
-    engineState = Force;
-    if (failLowFlag && moveBudgetMs > 2000) {
-        logEntry("-M: FL - Extra time");
-        uint32_t extra = movesPerControl * moveBudgetMs / 2;
-        uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
-        waitEventFor(stoppedEvent, std::min(extra, left));
-    }
-    stopFlag = 1;
-    waitEvent(stoppedEvent);
-}
+namespace {
 
-enum WaitOutcome { SearchFinished, BudgetSpent, Interrupted };
+enum WaitOutcome { SearchFinished, TimeSpent, Interrupted };
 
 // The timed wait for the search, which also watches the front end so that
-// "quit" or "force" need not wait for the budget to run out.
-static WaitOutcome waitForSearch(uint32_t budgetMs) {
+// "quit" or "force" need not wait for the time to run out.
+WaitOutcome waitForSearch(uint32_t milliseconds) {
     constexpr uint32_t InputCheckMs = 10;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
-            return waitEventFor(stoppedEvent, 0) ? SearchFinished : BudgetSpent;
+            return waitEventFor(stoppedEvent, 0) ? SearchFinished : TimeSpent;
         if (waitEventFor(stoppedEvent, std::min<uint32_t>(uint32_t(left), InputCheckMs)))
             return SearchFinished;
-        if (frontEndInterrupts())
+        if (thinkingInterrupted())
             return Interrupted;
     }
 }
 
 // The first legal move in generation order, or 0 when there is none.
-static Move firstLegalMove() {
+Move firstLegalMove() {
     static ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     for (ScoredMove* m = list; end && m < end; ++m)
         if (isLegalMove(m->move))
             return m->move;
     return 0;
+}
+
+}  // namespace
+
+// After the budget: a search still resolving a fail low may finish its
+// iteration, for up to half the control's time but never past the clock.
+// A fixed time per move has no extra time.
+void stopSearchWithExtraTime(uint32_t spentMs) {
+    engineState = Force;
+    if (failLowFlag && moveBudgetMs > 2000 && moveTimeMs == 0) {
+        uint64_t extra = uint64_t(movesPerControl) * moveBudgetMs / 2;
+        uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
+        if (uint32_t granted = uint32_t(std::min<uint64_t>(extra, left))) {
+            logEntry("-M: FL - Extra time");
+            waitForSearch(granted);
+        }
+    }
+    stopSearch();
 }
 
 void decideMove() {
@@ -68,22 +74,24 @@ void decideMove() {
         return;
     }
 
-    // The first position out of the book deserves a longer look.
+    // The first position out of the book deserves a longer look, unless
+    // every move has the same time.
     if (bookMovePlayed) {
         bookMovePlayed = false;
-        moveBudgetMs = std::min(3 * moveBudgetMs, movesPerControl * moveBudgetMs / 10);
+        if (moveTimeMs == 0)
+            moveBudgetMs = uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs),
+                                                       uint64_t(movesPerControl) * moveBudgetMs / 10));
     }
 
     // Think for the budget, never for more than the clock holds.
-    engineState = Thinking;
-    wakeSearchThread();
+    startSearch();
     int mover = gameState.sideToMove;
-    uint32_t budget = std::min(moveBudgetMs, spendableMs());
+    uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
     switch (waitForSearch(budget)) {
     case SearchFinished:
         stopSearchWithExtraTime(0);
         break;
-    case BudgetSpent:
+    case TimeSpent:
         stopSearchWithExtraTime(budget);
         break;
     case Interrupted:
@@ -91,9 +99,9 @@ void decideMove() {
         break;
     }
 
-    // The move, and a draw it brings about. A search stopped before
-    // it found anything must not leave the engine silent while the game goes
-    // on: it then plays its first legal move.
+    // The move, and a draw it brings about. A search stopped before it found
+    // anything must not leave the engine silent while the game goes on: it
+    // then plays its first legal move.
     Move move = rootResult.move;
     int16_t score = rootResult.score;
     if (move == 0 && !isDraw(2))
@@ -130,8 +138,6 @@ void decideMove() {
         }
     }
 
-    // The thread goes back to sleep at the top of its loop.
     ++searchAge;
     engineState = Waiting;
-    wakeSearchThread();
 }

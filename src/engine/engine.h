@@ -3,6 +3,8 @@
 // The top layer: it drives the search and owns the game.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -15,27 +17,58 @@ extern uint32_t movesPerControl;   // divisor of the budget, 40 when the front e
 extern uint32_t incrementMs;
 extern uint32_t moveBudgetMs;      // the time allotted to the engine's next move
 extern uint32_t clockMs;           // the engine's clock as the last "time" gave it
+extern bool clockKnown;            // a "time" has come since the start
+extern uint32_t moveTimeMs;        // "st": the same time for every move; 0 when the level rules
+
+// A decimal number filling the whole text, absurd values cut to 32 bits;
+// false (and nothing written) otherwise.
+bool parseNumber(const char* text, long& value);
 
 // "time": the engine's clock in centiseconds gives the next move's budget.
 void setClock(long centiseconds);
 // "level MPS BASE INC": BASE (minutes or minutes:seconds) is not used; INC is
 // in seconds and may have a decimal fraction. A field that is not a number
-// leaves its setting as it was.
+// leaves its setting as it was. A level ends any fixed time per move.
 void setLevel(const char* moves, const char* base, const char* increment);
+// "st SECONDS": every move gets that long. False when it is not a number.
+bool setMoveTime(const char* seconds);
 
 // Milliseconds that no single move may reach: the clock less a margin for the
 // front end's and the system's latency.
 uint32_t spendableMs();
+// The time of a move under "st": the fixed time, never more than the clock
+// holds, less an allowance for the front end's latency.
+uint32_t fixedMoveMs();
+
+// ---------------------------------------------------------------------------
+// Input from the front end
+
+constexpr int TokenSize = 256;
+
+// Reads one whitespace-separated token, waiting for it. A token longer than
+// the buffer is consumed whole and kept cut to its first 255 characters.
+// False at the end of input.
+bool readToken(char* buffer);
+// Whether the token just read is the first of its line.
+bool tokenStartedLine();
+// The rest of the current line after the last token, its line feed included,
+// into the buffer: at most 254 characters. False when the line is longer; it
+// is then consumed whole.
+bool readRestOfLine(char* buffer);
+// Takes in what the front end has sent, without waiting; true when a line
+// among those waiting starts with a word that `stops` accepts, or the input
+// has ended.
+bool inputWaitingStops(bool (*stops)(const char* word));
 
 // ---------------------------------------------------------------------------
 // Command loop
 
 bool handshake();
 int commandLoop();
-// Reads what the front end has sent without blocking; true when it asks the
-// engine to stop thinking (quit, force, new, result, setboard, "?", or the end
-// of input). The command itself is acted on after the move.
-bool frontEndInterrupts();
+// True when the front end has sent a command that cuts a think short (quit,
+// force, new, result, setboard, "?", or the end of input). The command itself
+// is acted on after the move.
+bool thinkingInterrupted();
 
 // ---------------------------------------------------------------------------
 // New games and game moves at the root
@@ -47,6 +80,12 @@ bool frontEndInterrupts();
 bool newGame(const char* fen, bool withBook);
 
 bool playGameMove(Move move);
+// Takes back the last moves of the game, as though they had never been
+// played: the board, the keys, the repetition history and the fifty-move
+// clock are those of the position they were played from, and the book is
+// back if the game came from the start position. False, with nothing
+// changed, when the game has fewer moves.
+bool takeBack(int count);
 
 // ---------------------------------------------------------------------------
 // Search thread
@@ -55,13 +94,29 @@ extern Event startEvent;
 extern Event stoppedEvent;
 extern Event startedEvent;
 
+// Set from startSearch until stopSearch: the search thread owns the board.
+extern bool searchRunning;
+// When the running search started, for its thinking output.
+extern std::chrono::steady_clock::time_point searchStart;
+
 void createSearchEvents();
 void startSearchThread();
 void joinSearchThread();
+// Wakes the search thread on the current position; the main thread leaves
+// the board alone until stopSearch.
+void startSearch();
 void stopSearch();
 // Stops the search once the move's budget, of which spentMs was waited, has run out.
 void stopSearchWithExtraTime(uint32_t spentMs);
 void wakeSearchThread();
+
+// ---------------------------------------------------------------------------
+// Thinking output
+
+// "post" and "nopost": whether each completed iteration is shown to the front end.
+extern std::atomic<bool> postThinking;
+// The thinking line of an iteration, for the search to call.
+void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
 
 // ---------------------------------------------------------------------------
 // Move decision

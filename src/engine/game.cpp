@@ -1,5 +1,6 @@
-// New games, and the moves of the game itself at the root.
+// New games, the moves of the game itself at the root, and taking them back.
 #include <algorithm>
+#include <cstdio>
 
 #include "book/book.h"
 #include "engine/engine.h"
@@ -31,11 +32,41 @@ void rebaseHistory() {
         entry->halfmoveClock = std::min(entry->halfmoveClock, ClockCap);
 }
 
+// The game as it was set up and played, so that moves can be taken back by
+// setting it up again and replaying all but the last.
+constexpr int MaxGameMoves = 4096;
+
+struct {
+    char fen[TokenSize];
+    bool withBook;
+    Move moves[MaxGameMoves];
+    int length;
+    bool complete;   // every move is recorded
+} game;
+
+void applyGameMove(Move move) {
+    UndoBlock undo;   // a game move is taken back by replaying the game
+    makeMove(move, undo);
+    if (isCastling(move))
+        settleCastling(pos.sideToMove ^ 1);
+    if (historyTop - history >= GameEntriesLimit)
+        rebaseHistory();
+    // The game's side to move flips; "white" and "black" may have set the
+    // Position's own apart from it.
+    int mover = gameState.sideToMove;
+    refreshGameState();
+    gameState.sideToMove = mover ^ 1;
+}
+
 }  // namespace
 
 bool newGame(const char* fen, bool withBook) {
     if (!setupPosition(fen))
         return false;
+    std::snprintf(game.fen, sizeof game.fen, "%s", fen);
+    game.withBook = withBook;
+    game.length = 0;
+    game.complete = true;
     clearSearchState();
     if (withBook && !loadBook(BookFileName)) {
         sendToFrontEnd("tellusererror BOOK ERROR!\n");
@@ -47,17 +78,26 @@ bool newGame(const char* fen, bool withBook) {
 bool playGameMove(Move move) {
     if (!move)
         return false;
-    UndoBlock undo;   // a game move is never unmade
-    makeMove(move, undo);
-    if (isCastling(move))
-        settleCastling(pos.sideToMove ^ 1);
-    if (historyTop - history >= GameEntriesLimit)
-        rebaseHistory();
-    // The game's side to move flips; "white" and "black" may have set the
-    // Position's own apart from it.
-    int mover = gameState.sideToMove;
-    refreshGameState();
-    gameState.sideToMove = mover ^ 1;
+    applyGameMove(move);
+    if (game.length < MaxGameMoves)
+        game.moves[game.length++] = move;
+    else
+        game.complete = false;
+    logKey(pos.hashKey);
+    return true;
+}
+
+bool takeBack(int count) {
+    if (!game.complete || count > game.length)
+        return false;
+    game.length -= count;
+    setupPosition(game.fen);
+    // Searches may have overwritten book entries; the book brings them back.
+    if (game.withBook)
+        loadBook(BookFileName);
+    for (int i = 0; i < game.length; ++i)
+        applyGameMove(game.moves[i]);
+    bookMovePlayed = false;
     logKey(pos.hashKey);
     return true;
 }

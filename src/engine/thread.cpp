@@ -1,8 +1,8 @@
 // The search thread and the three events through which the main thread hands
 // it the board and takes it back. Between searches the thread sleeps in
 // idleWait with stoppedEvent set; the main thread touches the board, the
-// table and the ply stack only while stoppedEvent is set.
-#include <algorithm>
+// table and the ply stack only while stoppedEvent is set. Every search is one
+// wake: the thread searches, then goes straight back to sleep.
 #include <thread>
 
 #include "engine/engine.h"
@@ -10,35 +10,35 @@
 
 Event startEvent;     // automatic: wakes the search thread
 Event stoppedEvent;   // manual: set exactly while the search thread is idle
-Event startedEvent;   // automatic: the search thread has woken
+Event startedEvent;   // automatic: the search thread has woken, once per wake
+
+bool searchRunning = false;
+std::chrono::steady_clock::time_point searchStart;
 
 static std::thread searchThread;
 
-static void idleWait() {
+// Sleeps until woken; returns the state it was woken into, read before the
+// main thread goes on, so that a stop sent right after the wake still finds
+// the search it meant to stop.
+static EngineState idleWait() {
     setEvent(stoppedEvent);
     waitEvent(startEvent);
     resetEvent(stoppedEvent);
+    EngineState state = engineState;
+    setEvent(startedEvent);
+    return state;
 }
 
-static void thinkHandler() {
-    setEvent(startedEvent);
-    iterativeDeepening();
-    idleWait();
-    setEvent(startedEvent);
-}
-
-static void quitHandler() {}
-
-// By EngineState: Force, Thinking, Waiting, Quit.
-static void (*const Handlers[4])() = {idleWait, thinkHandler, idleWait, quitHandler};
+static void thinkHandler() { iterativeDeepening(); }
 
 static void searchThreadMain() {
-    EngineState state = engineState;
-    do {
-        Handlers[state]();
-        state = engineState;
-    } while (state != Quit);
-    setEvent(startedEvent);
+    for (;;) {
+        EngineState state = idleWait();
+        if (state == Quit)
+            break;
+        if (state == Thinking)
+            thinkHandler();
+    }
 }
 
 void createSearchEvents() {
@@ -51,10 +51,18 @@ void startSearchThread() { startThread(searchThread, searchThreadMain); }
 
 void joinSearchThread() { joinThread(searchThread); }
 
+void startSearch() {
+    engineState = Thinking;
+    searchStart = std::chrono::steady_clock::now();
+    searchRunning = true;
+    wakeSearchThread();
+}
+
 void stopSearch() {
     engineState = Force;
     stopFlag = 1;
     waitEvent(stoppedEvent);
+    searchRunning = false;
 }
 
 void wakeSearchThread() {

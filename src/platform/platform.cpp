@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
 #include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +79,16 @@ void sendToFrontEnd(const char* format, ...) {
 bool inputPending() {
     pollfd input = {0, POLLIN, 0};
     return poll(&input, 1, 0) > 0;
+}
+
+long readInput(char* buffer, unsigned long size) {
+    for (;;) {
+        ssize_t n = read(0, buffer, size);
+        if (n >= 0)
+            return long(n);
+        if (errno != EINTR)
+            return 0;
+    }
 }
 
 void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }

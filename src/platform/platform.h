@@ -36,6 +36,9 @@ void makeStdioUnbuffered();
 void sendToFrontEnd(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when standard input can be read without blocking.
 bool inputPending();
+// Reads what standard input holds, waiting for at least one byte; 0 at the
+// end of input.
+long readInput(char* buffer, unsigned long size);
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();
 

@@ -1,5 +1,5 @@
-// Setup from FEN: placement, side to move and castling rights; the rest of
-// the text is not read. The text is parsed into a scratch record, and the
+// Setup from FEN: placement, side to move, castling rights and the
+// en-passant square; the clocks that may follow are not read. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history and the GameState as they were.
 #include "position/position.h"
@@ -19,8 +19,9 @@ inline int letterCode(char c) {
     return NoPiece;
 }
 
-// Fills the board, the kings, the side and the rights; false on malformed text.
-bool parseFen(const char* text, Position& p, int kings[2]) {
+// Fills the board, the kings, the side, the rights and the en-passant field's
+// square (-1 without one); false on malformed text.
+bool parseFen(const char* text, Position& p, int kings[2], int& epField) {
     text = skipBlanks(text);
     for (int s = 0; s < 64; ++text) {
         char c = *text;
@@ -63,6 +64,12 @@ bool parseFen(const char* text, Position& p, int kings[2]) {
         }
         break;
     }
+
+    while (*text && *text != ' ')
+        ++text;
+    text = skipBlanks(text);
+    if (text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8')
+        epField = ('8' - text[1]) * 8 + (text[0] - 'a');
     return true;
 }
 
@@ -130,18 +137,40 @@ void dropUnusableRights(Position& p) {
             p.castling &= uint16_t(~need.right);
 }
 
+// The en-passant square is kept only when the side to move can take onto it:
+// the pawn that stepped two squares stands in front of it, the squares it
+// crossed are empty, and a pawn of the side to move stands beside it.
+void keepCapturableEnPassant(Position& p, int square) {
+    int ahead = p.sideToMove == White ? 8 : -8;   // toward the pawn that stepped
+    int expectedRow = p.sideToMove == White ? 2 : 5;
+    if (square < 0 || rowOf(square) != expectedRow)
+        return;
+    int stepped = square + ahead, origin = square - ahead;
+    PieceCode ours = pieceCode(Pawn, p.sideToMove), theirs = pieceCode(Pawn, p.sideToMove ^ 1);
+    if (p.board[stepped] != theirs || (p.occupied & (SquareMask[square] | SquareMask[origin])))
+        return;
+    bool beside = (fileOf(stepped) > 0 && p.board[stepped - 1] == ours) ||
+                  (fileOf(stepped) < 7 && p.board[stepped + 1] == ours);
+    if (!beside)
+        return;
+    p.epSquare = uint8_t(square);
+    p.hashKey ^= HashKeys[0][square];
+}
+
 }  // namespace
 
 bool setupPosition(const char* text) {
     Position candidate{};
     candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
     int kings[2] = {0, 0};
-    if (!parseFen(text, candidate, kings) || kings[Black] != 1 || kings[White] != 1)
+    int epField = -1;
+    if (!parseFen(text, candidate, kings, epField) || kings[Black] != 1 || kings[White] != 1)
         return false;
     layPieces(candidate);
     if (!playableMen(candidate))
         return false;
     dropUnusableRights(candidate);
+    keepCapturableEnPassant(candidate, epField);
 
     // The side not to move must not be in check: ask with the candidate in
     // place, and put the old position back if it is.

@@ -9,6 +9,8 @@ constexpr int16_t AspirationWindow = 30;
 
 static char variationText[1024];
 
+void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+
 // The table's move for a position, trusted only when it is legal there: a
 // key collision must never put a foreign move on the board.
 static bool playable(Move move) { return move != 0 && isLegalMove(move); }
@@ -134,10 +136,12 @@ void iterativeDeepening() {
             break;
         rootResult = *root->best;
         failLowFlag = 0;
-        if (rootDepth >= 5) {
+        if (rootDepth >= 5 || iterationReport)
             principalVariation(variationText, int(rootDepth));
+        if (rootDepth >= 5)
             logEntry("-E:N= ", searchNodes, "\t", rootDepth, ":\t", score, "\t", variationText);
-        }
+        if (iterationReport)
+            iterationReport(rootDepth, score, searchNodes, variationText);
         if (isMateWithin(rootResult.score, rootDepth)) {
             mateFlag = 1;
             logEntry("--- MATE: ", rootResult.score);

@@ -102,6 +102,11 @@ extern uint32_t depthLimit;      // deepest iteration; below MaxDepth only for t
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
+// When set, called after every completed iteration with its depth, score,
+// node count and the principal variation as the log shows it: the engine's
+// thinking output.
+extern void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
 void iterativeDeepening();
