@@ -58,6 +58,21 @@ void applyGameMove(Move move) {
     gameState.sideToMove = mover ^ 1;
 }
 
+// The book in the working directory, else the one installed with the engine.
+const char* bookFile() {
+    static char installed[4096];
+    if (std::FILE* file = std::fopen(BookFileName, "rb")) {
+        std::fclose(file);
+        return BookFileName;
+    }
+    if (besideProgram(TROVIK_INSTALLED_BOOK, installed, sizeof installed))
+        if (std::FILE* file = std::fopen(installed, "rb")) {
+            std::fclose(file);
+            return installed;
+        }
+    return BookFileName;
+}
+
 }  // namespace
 
 bool newGame(const char* fen, bool withBook) {
@@ -68,7 +83,7 @@ bool newGame(const char* fen, bool withBook) {
     game.length = 0;
     game.complete = true;
     clearSearchState();
-    if (withBook && !loadBook(BookFileName)) {
+    if (withBook && !loadBook(bookFile())) {
         sendToFrontEnd("tellusererror BOOK ERROR!\n");
         logEntry("-\ttellusererror BOOK ERROR!\n");
     }
@@ -94,7 +109,7 @@ bool takeBack(int count) {
     setupPosition(game.fen);
     // Searches may have overwritten book entries; the book brings them back.
     if (game.withBook)
-        loadBook(BookFileName);
+        loadBook(bookFile());
     for (int i = 0; i < game.length; ++i)
         applyGameMove(game.moves[i]);
     bookMovePlayed = false;

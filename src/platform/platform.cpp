@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 std::atomic<EngineState> engineState{Waiting};
 std::atomic<uint8_t> stopFlag{0};
@@ -89,6 +90,19 @@ long readInput(char* buffer, unsigned long size) {
         if (errno != EINTR)
             return 0;
     }
+}
+
+bool besideProgram(const char* relative, char* path, unsigned long size) {
+    ssize_t length = readlink("/proc/self/exe", path, size);
+    if (length <= 0 || size_t(length) >= size)
+        return false;
+    path[length] = 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash)
+        return false;
+    slash[1] = 0;
+    size_t used = size_t(slash + 1 - path);
+    return std::snprintf(path + used, size - used, "%s", relative) < int(size - used);
 }
 
 void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }

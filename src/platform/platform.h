@@ -39,6 +39,9 @@ bool inputPending();
 // Reads what standard input holds, waiting for at least one byte; 0 at the
 // end of input.
 long readInput(char* buffer, unsigned long size);
+// The path of a file given relative to the directory of the running
+// program; false when it cannot be found out or does not fit.
+bool besideProgram(const char* relative, char* path, unsigned long size);
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();
 
