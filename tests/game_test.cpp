@@ -104,3 +104,78 @@ TEST(GameMove, LongGameKeepsWhatTheDrawTestReads) {
     EXPECT_GT(maxTop, 800);
     EXPECT_CONSISTENT();
 }
+
+namespace {
+
+// Everything a takeback must give back exactly.
+struct GameSnapshot {
+    Position position;
+    std::vector<HistoryEntry> history;
+    GameState game;
+};
+
+GameSnapshot snapshot() {
+    return {pos, std::vector<HistoryEntry>(history, historyTop + 1), gameState};
+}
+
+void expectSame(const GameSnapshot& a, const GameSnapshot& b) {
+    EXPECT_EQ(positionDifference(a.position, b.position), "");
+    ASSERT_EQ(a.history.size(), b.history.size());
+    for (size_t i = 0; i < a.history.size(); ++i) {
+        EXPECT_EQ(a.history[i].key, b.history[i].key) << i;
+        EXPECT_EQ(a.history[i].move, b.history[i].move) << i;
+        EXPECT_EQ(a.history[i].halfmoveClock, b.history[i].halfmoveClock) << i;
+    }
+    EXPECT_EQ(std::memcmp(a.game.board, b.game.board, 64), 0);
+    EXPECT_EQ(a.game.castling, b.game.castling);
+    EXPECT_EQ(a.game.epSquare, b.game.epSquare);
+    EXPECT_EQ(a.game.sideToMove, b.game.sideToMove);
+}
+
+}  // namespace
+
+// Taking moves back leaves the game as though they had never been played:
+// castlings, en passant and promotions undone, the repetition history and
+// the fifty-move clock as they were, also after the history was re-based in
+// a long game.
+TEST(TakeBack, GivesBackTheGameAsItWas) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> played, takenBack;
+    };
+    std::vector<const char*> shuffle;
+    for (int i = 0; i < 250; ++i)
+        for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
+            shuffle.push_back(move);
+    const Case cases[] = {
+        {"castlings", Corners, {"e1g1", "e8c8"}, {"h2h3", "a8b8"}},
+        {"en passant and promotion", "4k3/1P6/8/8/3p4/8/4P3/4K3 w - -", {"e2e4"}, {"d4e3", "b7b8q"}},
+        {"a repetition under way", StartFen, {"g1f3", "g8f6", "f3g1", "f6g8"}, {"g1f3", "g8f6"}},
+        {"a game long enough to re-base the history", StartFen, shuffle, {"e2e4", "e7e5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(newGame(c.fen, false));
+        rightsAtSetup = pos.castling & AllRights;
+        for (const char* move : c.played)
+            ASSERT_TRUE(play(move)) << move;
+        GameSnapshot before = snapshot();
+        for (const char* move : c.takenBack)
+            ASSERT_TRUE(play(move)) << move;
+        ASSERT_TRUE(takeBack(int(c.takenBack.size())));
+        expectSame(snapshot(), before);
+        EXPECT_CONSISTENT();
+    }
+}
+
+TEST(TakeBack, NothingToTakeBackChangesNothing) {
+    ASSERT_TRUE(newGame(StartFen, false));
+    ASSERT_TRUE(play("e2e4"));
+    GameSnapshot before = snapshot();
+    EXPECT_FALSE(takeBack(2));
+    expectSame(snapshot(), before);
+    EXPECT_TRUE(takeBack(1));
+    EXPECT_EQ(pos.hashKey, startPositionKey());
+    EXPECT_FALSE(takeBack(1));
+}
