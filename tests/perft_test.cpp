@@ -60,6 +60,36 @@ TEST(Perft, MirroredTwinsCountTheSame) {
     }
 }
 
+// The last ply is counted without making its moves; at every node of the
+// reference trees that count must equal the moves whose position survives
+// the opponent's generator: pins, checks, en passant, castling, king steps.
+TEST(Perft, LastPlyCountsAgreeWithMadeMoves) {
+    auto madeAndKept = [] {
+        const CastlingState saved = saveCastlingState();
+        ScoredMove moves[MaxMoves];
+        ScoredMove* end = generateMoves[pos.sideToMove](moves);
+        uint64_t kept = 0;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        for (ScoredMove* m = moves; end && m < end; ++m) {
+            makeMove(m->move, undo);
+            kept += perft(0);
+            unmakeMove(m->move, undo);
+        }
+        restoreCastlingState(saved);
+        return kept;
+    };
+    for (const ReferencePosition& position : referencePositions()) {
+        ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
+        int mismatches = 0;
+        walkTree(2, [&](Move) {
+            if (mismatches < 3 && perft(0) && perft(1) != madeAndKept())
+                ++mismatches;
+        });
+        EXPECT_EQ(mismatches, 0) << position.fen;
+    }
+}
+
 static std::string toolOutput(const std::string& arguments) {
     std::string command = std::string(TROVIK_TOOLS) + " " + arguments + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
