@@ -114,3 +114,23 @@ TEST(PerftTool, CountsAndDividesWithTheEnPassantField) {
     EXPECT_NE(toolOutput("perft \"8/8/8/8/8/8/8/8 w - -\" 1").find("illegal position"), std::string::npos);
     EXPECT_NE(toolOutput("perft \"4k3/8/8/8/8/8/8/4K3 w - e3\" 1").find("illegal position"), std::string::npos);
 }
+
+// divide makes every root move and counts below it; its total must be perft's,
+// also at depths 1 and 2 where perft counts the last ply without making it.
+TEST(PerftTool, DivideTotalsArePerftCounts) {
+    const char* fens[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/8/8/8/k1pP3R/8/8/4K3 b - d3",                  // en passant would expose the king
+        "r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq -",           // castling through attacked squares
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",  // in check, pins
+    };
+    for (const char* fen : fens) {
+        for (int depth = 1; depth <= 3; ++depth) {
+            ASSERT_TRUE(setUpFen(fen)) << fen;
+            std::string expected = "\ntotal " + std::to_string(perft(depth)) + "\n";
+            std::string divide = toolOutput("divide \"" + std::string(fen) + "\" " + std::to_string(depth));
+            EXPECT_NE(divide.find(expected), std::string::npos) << fen << " depth " << depth << "\n" << divide;
+        }
+    }
+}
