@@ -60,6 +60,36 @@ TEST(Perft, MirroredTwinsCountTheSame) {
     }
 }
 
+// The last ply is counted without making its moves; at every node of the
+// reference trees that count must equal the moves whose position survives
+// the opponent's generator: pins, checks, en passant, castling, king steps.
+TEST(Perft, LastPlyCountsAgreeWithMadeMoves) {
+    auto madeAndKept = [] {
+        const CastlingState saved = saveCastlingState();
+        ScoredMove moves[MaxMoves];
+        ScoredMove* end = generateMoves[pos.sideToMove](moves);
+        uint64_t kept = 0;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        for (ScoredMove* m = moves; end && m < end; ++m) {
+            makeMove(m->move, undo);
+            kept += perft(0);
+            unmakeMove(m->move, undo);
+        }
+        restoreCastlingState(saved);
+        return kept;
+    };
+    for (const ReferencePosition& position : referencePositions()) {
+        ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
+        int mismatches = 0;
+        walkTree(2, [&](Move) {
+            if (mismatches < 3 && perft(0) && perft(1) != madeAndKept())
+                ++mismatches;
+        });
+        EXPECT_EQ(mismatches, 0) << position.fen;
+    }
+}
+
 static std::string toolOutput(const std::string& arguments) {
     std::string command = std::string(TROVIK_TOOLS) + " " + arguments + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -83,4 +113,24 @@ TEST(PerftTool, CountsAndDividesWithTheEnPassantField) {
     EXPECT_NE(divide.find("\ntotal 6\n"), std::string::npos) << divide;
     EXPECT_NE(toolOutput("perft \"8/8/8/8/8/8/8/8 w - -\" 1").find("illegal position"), std::string::npos);
     EXPECT_NE(toolOutput("perft \"4k3/8/8/8/8/8/8/4K3 w - e3\" 1").find("illegal position"), std::string::npos);
+}
+
+// divide makes every root move and counts below it; its total must be perft's,
+// also at depths 1 and 2 where perft counts the last ply without making it.
+TEST(PerftTool, DivideTotalsArePerftCounts) {
+    const char* fens[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/8/8/8/k1pP3R/8/8/4K3 b - d3",                  // en passant would expose the king
+        "r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq -",           // castling through attacked squares
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",  // in check, pins
+    };
+    for (const char* fen : fens) {
+        for (int depth = 1; depth <= 3; ++depth) {
+            ASSERT_TRUE(setUpFen(fen)) << fen;
+            std::string expected = "\ntotal " + std::to_string(perft(depth)) + "\n";
+            std::string divide = toolOutput("divide \"" + std::string(fen) + "\" " + std::to_string(depth));
+            EXPECT_NE(divide.find(expected), std::string::npos) << fen << " depth " << depth << "\n" << divide;
+        }
+    }
 }
