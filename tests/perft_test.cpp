@@ -100,7 +100,7 @@ static std::string toolOutput(const std::string& arguments) {
     return output;
 }
 
-// The tools take the FEN's en-passant field, which the engine's setup ignores.
+// The tools take the FEN's en-passant field where a capture onto it is possible.
 TEST(PerftTool, CountsAndDividesWithTheEnPassantField) {
     EXPECT_EQ(toolOutput("perft \"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1\" 1"), "15\n");
     EXPECT_EQ(toolOutput("perft \"8/8/1k6/2b5/2pP4/8/5K2/8 b - - 0 1\" 1"), "14\n");
@@ -112,7 +112,8 @@ TEST(PerftTool, CountsAndDividesWithTheEnPassantField) {
     EXPECT_EQ(divide.find("c4d3"), std::string::npos) << divide;
     EXPECT_NE(divide.find("\ntotal 6\n"), std::string::npos) << divide;
     EXPECT_NE(toolOutput("perft \"8/8/8/8/8/8/8/8 w - -\" 1").find("illegal position"), std::string::npos);
-    EXPECT_NE(toolOutput("perft \"4k3/8/8/8/8/8/8/4K3 w - e3\" 1").find("illegal position"), std::string::npos);
+    // An en-passant square on the wrong rank names no capture and is dropped.
+    EXPECT_EQ(toolOutput("perft \"4k3/8/8/8/8/8/8/4K3 w - e3\" 1"), "5\n");
 }
 
 // divide makes every root move and counts below it; its total must be perft's,

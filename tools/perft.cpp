@@ -7,33 +7,6 @@
 #include "search/search.h"
 #include "tools/tools.h"
 
-// The engine's setup ignores the en-passant field; published counts depend on
-// it, so it is taken here: the square, and its key in the position's key.
-static bool readEnPassant(const char* fen) {
-    const char* field = fen;
-    for (int skip = 0; skip < 3; ++skip) {
-        while (*field == ' ')
-            ++field;
-        while (*field && *field != ' ')
-            ++field;
-    }
-    while (*field == ' ')
-        ++field;
-    if (*field == 0 || *field == '-')
-        return true;
-    if (field[0] < 'a' || field[0] > 'h' || (field[2] != 0 && field[2] != ' '))
-        return false;
-    // The skipped square lies behind the pawn of the side that just moved.
-    char rank = pos.sideToMove == White ? '6' : '3';
-    if (field[1] != rank)
-        return false;
-    int square = 8 * ('8' - rank) + (field[0] - 'a');
-    pos.epSquare = uint8_t(square);
-    pos.hashKey ^= HashKeys[0][square];
-    historyTop->key ^= HashKeys[0][square];
-    return true;
-}
-
 static bool readArguments(int argc, char** argv, int& depth) {
     if (argc != 2) {
         std::fprintf(stderr, "expected a FEN and a depth\n");
@@ -46,7 +19,7 @@ static bool readArguments(int argc, char** argv, int& depth) {
         return false;
     }
     depth = int(value);
-    if (!setupPosition(argv[0]) || !readEnPassant(argv[0])) {
+    if (!setupPosition(argv[0])) {
         std::fprintf(stderr, "illegal position: %s\n", argv[0]);
         return false;
     }
