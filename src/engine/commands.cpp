@@ -258,37 +258,44 @@ bool dispatch() {
 
 }  // namespace
 
+bool uciMode = false;
+
 bool thinkingInterrupted() { return inputWaitingStops(interrupts); }
 
-bool handshake() {
-    makeStdioUnbuffered();
-    ignoreInterrupts();
-    readToken(command);
-    if (std::strncmp(command, "xboard", 6) != 0)
-        sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
-    sendToFrontEnd("\n");
-    sendToFrontEnd("feature %s=%s\n", "done", "0");
-    sendToFrontEnd("feature %s=%s\n", "setboard", "1");
-    sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
-
+void startEngine() {
     createEvent(startEvent, false);
     engineState = Waiting;
-    iterationReport = postIteration;
     createSearchEvents();
     startSearchThread();
-
     initTables();
     initPieceSquareTables();
     // The new game clears the transposition table; a front end that moves
     // before "new" plays from the start position.
     newGame(StartFen, false);
-    sendToFrontEnd("feature done=1\n");
-    return true;
+    stopSearch();
 }
 
 int commandLoop() {
-    handshake();
-    stopSearch();
+    makeStdioUnbuffered();
+    ignoreInterrupts();
+    char first[TokenSize] = "";
+    readToken(first);
+    if (std::strcmp(first, "uci") == 0)
+        return uciLoop();
+    return xboardLoop(first);
+}
+
+int xboardLoop(const char* firstWord) {
+    if (std::strncmp(firstWord, "xboard", 6) != 0)
+        sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
+    sendToFrontEnd("\n");
+    sendToFrontEnd("feature %s=%s\n", "done", "0");
+    sendToFrontEnd("feature %s=%s\n", "setboard", "1");
+    sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
+    iterationReport = postIteration;
+    startEngine();
+    sendToFrontEnd("feature done=1\n");
+
     for (;;) {
         // Analysis goes on until the position changes: every command that
         // changes it stops the search first, and the new position is
@@ -301,10 +308,14 @@ int commandLoop() {
         if (!dispatch())
             break;
     }
+    quitEngine();
+    return 0;
+}
+
+void quitEngine() {
     // "quit", or the end of input, which means the same.
     stopSearch();
     engineState = Quit;
     wakeSearchThread();
     joinSearchThread();
-    return 0;
 }

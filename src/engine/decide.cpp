@@ -9,13 +9,7 @@
 
 bool bookMovePlayed = false;
 
-namespace {
-
-enum WaitOutcome { SearchFinished, TimeSpent, Interrupted };
-
-// The timed wait for the search, which also watches the front end so that
-// "quit" or "force" need not wait for the time to run out.
-WaitOutcome waitForSearch(uint32_t milliseconds) {
+WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)()) {
     constexpr uint32_t InputCheckMs = 10;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -25,14 +19,13 @@ WaitOutcome waitForSearch(uint32_t milliseconds) {
             return waitEventFor(stoppedEvent, 0) ? SearchFinished : TimeSpent;
         if (waitEventFor(stoppedEvent, std::min<uint32_t>(uint32_t(left), InputCheckMs)))
             return SearchFinished;
-        if (thinkingInterrupted())
+        if (interrupted())
             return Interrupted;
     }
 }
 
-// The first legal move in generation order, or 0 when there is none.
 Move firstLegalMove() {
-    static ScoredMove list[MaxMoves];
+    ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     for (ScoredMove* m = list; end && m < end; ++m)
         if (isLegalMove(m->move))
@@ -40,19 +33,30 @@ Move firstLegalMove() {
     return 0;
 }
 
-}  // namespace
+Move bookMove() {
+    HashSlot* slot = probeHash();
+    return slot && slot->age == 0 ? Move(slot->move) : 0;
+}
+
+void lengthenFirstMoveOutOfBook() {
+    if (!bookMovePlayed)
+        return;
+    bookMovePlayed = false;
+    if (moveTimeMs == 0)
+        moveBudgetMs = uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs), uint64_t(movesPerControl) * moveBudgetMs / 10));
+}
 
 // After the budget: a search still resolving a fail low may finish its
 // iteration, for up to half the control's time but never past the clock.
 // A fixed time per move has no extra time.
-void stopSearchWithExtraTime(uint32_t spentMs) {
+void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)()) {
     engineState = Force;
     if (failLowFlag && moveBudgetMs > 2000 && moveTimeMs == 0) {
         uint64_t extra = uint64_t(movesPerControl) * moveBudgetMs / 2;
         uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
         if (uint32_t granted = uint32_t(std::min<uint64_t>(extra, left))) {
             logEntry("-M: FL - Extra time");
-            waitForSearch(granted);
+            waitForSearch(granted, interrupted);
         }
     }
     stopSearch();
@@ -62,9 +66,7 @@ void decideMove() {
     char text[8];
 
     // Book entries carry age 0; searched entries never do.
-    HashSlot* slot = probeHash();
-    if (slot && slot->age == 0 && slot->move != 0) {
-        Move move = Move(slot->move);
+    if (Move move = bookMove()) {
         playGameMove(move);
         moveToText(text, move);
         sendToFrontEnd("move %s\n", text);
@@ -74,25 +76,17 @@ void decideMove() {
         return;
     }
 
-    // The first position out of the book deserves a longer look, unless
-    // every move has the same time.
-    if (bookMovePlayed) {
-        bookMovePlayed = false;
-        if (moveTimeMs == 0)
-            moveBudgetMs = uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs),
-                                                       uint64_t(movesPerControl) * moveBudgetMs / 10));
-    }
-
     // Think for the budget, never for more than the clock holds.
+    lengthenFirstMoveOutOfBook();
     startSearch();
     int mover = gameState.sideToMove;
     uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
-    switch (waitForSearch(budget)) {
+    switch (waitForSearch(budget, thinkingInterrupted)) {
     case SearchFinished:
-        stopSearchWithExtraTime(0);
+        stopSearchWithExtraTime(0, thinkingInterrupted);
         break;
     case TimeSpent:
-        stopSearchWithExtraTime(budget);
+        stopSearchWithExtraTime(budget, thinkingInterrupted);
         break;
     case Interrupted:
         stopSearch();

@@ -51,6 +51,14 @@ constexpr int TokenSize = 256;
 bool readToken(char* buffer);
 // Whether the token just read is the first of its line.
 bool tokenStartedLine();
+// The next token of the current line; false at the line's end, which is
+// then consumed.
+bool readArgument(char* buffer);
+// The first word of a whole line that waits to be read, without reading it
+// and without waiting; false when no whole line waits.
+bool peekCommand(char* word);
+// True once everything the front end sent has been read and it sends no more.
+bool inputEnded();
 // The rest of the current line after the last token, its line feed included,
 // into the buffer: at most 254 characters. False when the line is longer; it
 // is then consumed whole.
@@ -63,8 +71,20 @@ bool inputWaitingStops(bool (*stops)(const char* word));
 // ---------------------------------------------------------------------------
 // Command loop
 
-bool handshake();
+// Set when the first word the engine read was "uci": it speaks UCI for the
+// rest of its life.
+extern bool uciMode;
+
+// Everything the engine needs before its first command: the tables, the
+// search thread, and the start position set up (without the book).
+void startEngine();
+// The command loop of each protocol, from the first word on.
+int xboardLoop(const char* firstWord);
+int uciLoop();
+// Reads the first word and hands over to the protocol it names.
 int commandLoop();
+// Stops the search and ends the search thread.
+void quitEngine();
 // True when the front end has sent a command that cuts a think short (quit,
 // force, new, result, setboard, "?", or the end of input). The command itself
 // is acted on after the move.
@@ -80,6 +100,11 @@ bool thinkingInterrupted();
 bool newGame(const char* fen, bool withBook);
 
 bool playGameMove(Move move);
+// True when a game set up from this FEN, with the book, is the one in progress.
+bool continuesGame(const char* fen);
+// The moves played since the setup, as far as they can be taken back.
+int playedMoves();
+Move playedMove(int index);
 // Takes back the last moves of the game, as though they had never been
 // played: the board, the keys, the repetition history and the fifty-move
 // clock are those of the position they were played from, and the book is
@@ -106,8 +131,6 @@ void joinSearchThread();
 // the board alone until stopSearch.
 void startSearch();
 void stopSearch();
-// Stops the search once the move's budget, of which spentMs was waited, has run out.
-void stopSearchWithExtraTime(uint32_t spentMs);
 void wakeSearchThread();
 
 // ---------------------------------------------------------------------------
@@ -117,9 +140,33 @@ void wakeSearchThread();
 extern std::atomic<bool> postThinking;
 // The thinking line of an iteration, for the search to call.
 void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+// Cuts the principal variation as the search logs it to its moves alone: the
+// walk through the table marks where it ended ("NOE", "#", "draw").
+void keepMovesOnly(char* variation);
 
 // ---------------------------------------------------------------------------
 // Move decision
 
 extern bool bookMovePlayed;
+
+enum WaitOutcome { SearchFinished, TimeSpent, Interrupted };
+
+// Waits for the search for at most the time given, looking at what the front
+// end sends every few milliseconds: a command that `interrupted` accepts
+// ends the wait.
+WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)());
+// After the budget, of which spentMs was waited: a search still resolving a
+// fail low may finish its iteration, for up to half the control's time but
+// never past the clock; then the search is stopped.
+void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)());
+
+// The book's move for the current position, 0 when it has none.
+Move bookMove();
+// The first legal move in generation order, or 0 when there is none.
+Move firstLegalMove();
+// The first search after a book move gets a longer budget.
+void lengthenFirstMoveOutOfBook();
+
+// The engine's turn under xboard: a book move, or a timed search; the move
+// is played and sent, then a result line when the game is over.
 void decideMove();

@@ -1,6 +1,7 @@
 // New games, the moves of the game itself at the root, and taking them back.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "book/book.h"
 #include "engine/engine.h"
@@ -84,11 +85,17 @@ bool newGame(const char* fen, bool withBook) {
     game.complete = true;
     clearSearchState();
     if (withBook && !loadBook(bookFile())) {
-        sendToFrontEnd("tellusererror BOOK ERROR!\n");
+        sendToFrontEnd(uciMode ? "info string BOOK ERROR!\n" : "tellusererror BOOK ERROR!\n");
         logEntry("-\ttellusererror BOOK ERROR!\n");
     }
     return true;
 }
+
+bool continuesGame(const char* fen) { return game.withBook && std::strcmp(fen, game.fen) == 0; }
+
+int playedMoves() { return game.complete ? game.length : 0; }
+
+Move playedMove(int index) { return index < game.length ? game.moves[index] : 0; }
 
 bool playGameMove(Move move) {
     if (!move)

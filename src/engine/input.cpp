@@ -1,6 +1,7 @@
 // What the front end sends, taken from standard input as it comes. The bytes
 // wait in a buffer until the command loop reads them, so that the engine can
 // look through everything already sent while it thinks without ever blocking.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,47 @@ bool readToken(char* buffer) {
 }
 
 bool tokenStartedLine() { return input.tokenStartedLine; }
+
+bool readArgument(char* buffer) {
+    if (input.delimiter == '\n' || input.delimiter == EOF)
+        return false;
+    int c = nextByte();
+    while (c == ' ' || c == '\t' || c == '\r')
+        c = nextByte();
+    if (c == '\n' || c == EOF) {
+        input.delimiter = c;
+        return false;
+    }
+    int length = 0;
+    for (; c != EOF && !isBlank(c); c = nextByte())
+        if (length < TokenSize - 1)
+            buffer[length++] = char(c);
+    buffer[length] = 0;
+    input.delimiter = c;
+    input.tokenStartedLine = false;
+    return true;
+}
+
+bool peekCommand(char* word) {
+    fill(false);
+    int i = input.begin;
+    while (i < input.end && std::isspace((unsigned char)input.bytes[i]))
+        ++i;
+    int start = i;
+    while (i < input.end && !std::isspace((unsigned char)input.bytes[i]))
+        ++i;
+    int lineEnd = i;
+    while (lineEnd < input.end && input.bytes[lineEnd] != '\n')
+        ++lineEnd;
+    if (start == i || (lineEnd == input.end && !input.ended))
+        return false;
+    int length = std::min(i - start, TokenSize - 1);
+    std::memcpy(word, input.bytes + start, size_t(length));
+    word[length] = 0;
+    return true;
+}
+
+bool inputEnded() { return input.ended && input.begin == input.end; }
 
 bool readRestOfLine(char* buffer) {
     int length = 0;

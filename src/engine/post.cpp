@@ -20,9 +20,9 @@ int frontEndScore(int16_t score) {
     return score;
 }
 
-// The variation's moves alone: the walk through the table marks where it
-// ended ("NOE", "#", "draw"), which is for the log.
-void dropEndMark(char* variation) {
+}  // namespace
+
+void keepMovesOnly(char* variation) {
     size_t length = std::strlen(variation);
     while (length > 0 && variation[length - 1] == ' ')
         --length;
@@ -39,14 +39,12 @@ void dropEndMark(char* variation) {
     variation[length] = 0;
 }
 
-}  // namespace
-
 void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
     if (!postThinking)
         return;
     char moves[1024];
     std::snprintf(moves, sizeof moves, "%s", variation);
-    dropEndMark(moves);
+    keepMovesOnly(moves);
     auto elapsed = std::chrono::steady_clock::now() - searchStart;
     long centiseconds = long(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10);
     sendToFrontEnd("%u %d %ld %u %s\n", depth, frontEndScore(score), centiseconds, nodes, moves);
