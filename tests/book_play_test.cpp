@@ -16,8 +16,11 @@ static int count(const std::string& text, const std::string& piece) {
 TEST(BookPlay, NewGamePlaysABookMoveWithoutSearching) {
     EngineProcess engine;
     ASSERT_TRUE(startEngine(engine, shippedBook()));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ngo\n");
+    ASSERT_TRUE(handshake(engine));
+    send(engine, "new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    ASSERT_TRUE(sync(engine));
     auto start = Clock::now();
+    send(engine, "go\n");
     std::string line;
     ASSERT_TRUE(readUntil(engine, "move ", line));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));

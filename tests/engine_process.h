@@ -15,6 +15,14 @@
 #include <sstream>
 #include <string>
 
+// Sanitized builds run the engine many times slower, so a wall-clock bound
+// that only a release build keeps is widened by this much there.
+#ifdef TROVIK_SANITIZED
+inline constexpr long SanitizerSlackMs = 2000;
+#else
+inline constexpr long SanitizerSlackMs = 0;
+#endif
+
 struct EngineProcess {
     pid_t pid = -1;
     int input = -1;    // the engine's standard input
@@ -135,6 +143,22 @@ inline int waitExit(EngineProcess& engine, int timeoutMs = 10000) {
     }
     close(engine.output);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Sends the handshake and waits until the engine has finished it.
+inline bool handshake(EngineProcess& engine) {
+    send(engine, "xboard\nprotover 2\n");
+    std::string line;
+    return readUntil(engine, "feature done=1", line);
+}
+
+// Waits until the engine has acted on everything sent before: no piece can
+// ever move from a1 to h3, so the engine refuses the move at once and
+// changes nothing. A "ping" would serve, once the engine has one.
+inline bool sync(EngineProcess& engine) {
+    send(engine, "a1h3\n");
+    std::string line;
+    return readUntil(engine, "Illegal move: a1h3", line);
 }
 
 inline std::string readLog(const EngineProcess& engine) {

@@ -84,12 +84,15 @@ static std::string afterHandshake(const std::string& output) {
 TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EngineProcess engine;
     ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ne2e4\n");
+    ASSERT_TRUE(handshake(engine));
+    send(engine, "new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
+    send(engine, "e2e4\n");
     std::string line;
     ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
     long spent = millisecondsSince(sent);
-    EXPECT_LT(spent, 7470 + 1000);
+    EXPECT_LT(spent, 7470 + 1000 + SanitizerSlackMs);
     EXPECT_GT(spent, 7470 - 500);
     std::string reply = line.substr(5);
     EXPECT_TRUE(legalAfter(StartFen, {"e2e4"}, reply)) << reply;
@@ -105,15 +108,20 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
 }
 
 TEST(Game, GoBeforeAnyClockMovesAtOnce) {
-    auto start = Clock::now();
-    Game game = play("new\ngo\n");
-    EXPECT_LT(millisecondsSince(start), 2000);
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {}, move));
-    EXPECT_EQ(game.status, 0);
-    removeDirectory(game.engine);
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(handshake(engine));
+    send(engine, "new\n");
+    ASSERT_TRUE(sync(engine));
+    auto sent = Clock::now();
+    send(engine, "go\n");
+    std::string line;
+    ASSERT_TRUE(readUntil(engine, "move ", line));
+    EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
+    EXPECT_TRUE(legalAfter(StartFen, {}, line.substr(5))) << line;
+    send(engine, "quit\n");
+    EXPECT_EQ(waitExit(engine), 0);
+    removeDirectory(engine);
 }
 
 TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
@@ -180,7 +188,10 @@ TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
 TEST(Game, QuitWhileThinkingEndsPromptly) {
     EngineProcess engine;
     ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ngo\n");
+    ASSERT_TRUE(handshake(engine));
+    send(engine, "new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    ASSERT_TRUE(sync(engine));
+    send(engine, "go\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto quit = Clock::now();
     send(engine, "quit\n");
@@ -194,11 +205,14 @@ TEST(Game, NeverThinksLongerThanTheClockHolds) {
     // asks for more than the clock has.
     EngineProcess engine;
     ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\ngo\n");
+    ASSERT_TRUE(handshake(engine));
+    send(engine, "new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\n");
+    ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
+    send(engine, "go\n");
     std::string line;
     ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
-    EXPECT_LT(millisecondsSince(sent), 3000);
+    EXPECT_LT(millisecondsSince(sent), 3000 + SanitizerSlackMs);
     send(engine, "quit\n");
     EXPECT_EQ(waitExit(engine), 0);
     removeDirectory(engine);
