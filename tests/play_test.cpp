@@ -9,12 +9,6 @@
 #include "engine_process.h"
 #include "movegen/movegen.h"
 
-using Clock = std::chrono::steady_clock;
-
-static long millisecondsSince(Clock::time_point start) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
 // True when the move text is legal after the moves given from the FEN, by the
 // engine's own rules (in this process, not the engine's).
 static bool legalAfter(const char* fen, std::initializer_list<const char*> moves, const std::string& text) {
@@ -27,22 +21,8 @@ static bool legalAfter(const char* fen, std::initializer_list<const char*> moves
     return move != 0 && isLegalMove(move);
 }
 
-// Sends the input, then collects every line the engine prints until it ends.
-struct Game {
-    EngineProcess engine;
-    std::string output;
-    int status;
-};
-
-static Game play(const std::string& input) {
-    Game game;
-    EXPECT_TRUE(startEngine(game.engine));
-    send(game.engine, "xboard\nprotover 2\n" + input);
-    closeInput(game.engine);
-    game.output = readRest(game.engine, 20000);
-    game.status = waitExit(game.engine);
-    return game;
-}
+// A session after the handshake.
+static Session play(const std::string& input) { return runSession("xboard\nprotover 2\n" + input, 20000); }
 
 // The text of the first "move" line, or "" when there is none.
 static std::string firstMove(const std::string& output) {
@@ -83,80 +63,75 @@ static std::string afterHandshake(const std::string& output) {
 
 TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    send(engine, "new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\n");
     ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
-    send(engine, "e2e4\n");
+    engine.send("e2e4\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
+    ASSERT_TRUE(engine.readUntil("move ", line, 15000));
     long spent = millisecondsSince(sent);
     EXPECT_LT(spent, 7470 + 1000 + SanitizerSlackMs);
     EXPECT_GT(spent, 7470 - 500);
     std::string reply = line.substr(5);
     EXPECT_TRUE(legalAfter(StartFen, {"e2e4"}, reply)) << reply;
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 
-    std::string log = readLog(engine);
+    std::string log = engine.log();
     // Each game move is followed by its key line; the engine's "move" entry
     // comes after the key line of the move it played.
     EXPECT_TRUE(isKeyLine(lineNextTo(log, "::cmd:: e2e4", 1))) << log;
     EXPECT_TRUE(isKeyLine(lineNextTo(log, "move " + reply, -1))) << log;
-    removeDirectory(engine);
 }
 
 TEST(Game, GoBeforeAnyClockMovesAtOnce) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    send(engine, "new\n");
+    engine.send("new\n");
     ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
-    send(engine, "go\n");
+    engine.send("go\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "move ", line));
+    ASSERT_TRUE(engine.readUntil("move ", line));
     EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
     EXPECT_TRUE(legalAfter(StartFen, {}, line.substr(5))) << line;
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
-    removeDirectory(engine);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }
 
 TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
-    Game game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
+    Session game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
     std::string output = afterHandshake(game.output);
     std::string move = firstMove(output);
     ASSERT_FALSE(move.empty()) << output;
     EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move)) << output;
     EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
-    removeDirectory(game.engine);
 }
 
 TEST(Game, IllegalMovesAreRefusedAndTheBoardKept) {
-    Game game = play("new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\ngo\n");
+    Session game = play("new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\ngo\n");
     std::string output = afterHandshake(game.output);
     EXPECT_NE(output.find("Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n"), std::string::npos)
         << output;
     std::string move = firstMove(output);
     ASSERT_FALSE(move.empty()) << output;
     EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-    removeDirectory(game.engine);
 }
 
 TEST(Game, RejectedSetboardKeepsThePositionAndIsLogged) {
-    Game game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
+    Session game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
     std::string output = afterHandshake(game.output);
     std::string move = firstMove(output);
     ASSERT_FALSE(move.empty()) << output;
     EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-    std::string log = readLog(game.engine);
+    const std::string& log = game.log;
     EXPECT_NE(log.find("::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
                        "-M: tellusererror Illegal position\n::cmd:: e7e5\n"),
               std::string::npos)
         << log;
-    removeDirectory(game.engine);
 }
 
 struct EndingCase {
@@ -178,56 +153,51 @@ TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
          "move b2b1\n1/2-1/2 {Draw: repetition or statemate}\n"},
     };
     for (const EndingCase& c : cases) {
-        Game game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
+        Session game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
         EXPECT_EQ(afterHandshake(game.output), c.output) << c.name;
         EXPECT_EQ(game.status, 0) << c.name;
-        removeDirectory(game.engine);
-    }
+        }
 }
 
 TEST(Game, QuitWhileThinkingEndsPromptly) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    send(engine, "new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\n");
     ASSERT_TRUE(sync(engine));
-    send(engine, "go\n");
+    engine.send("go\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto quit = Clock::now();
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine, 5000), 0);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(5000), 0);
     EXPECT_LT(millisecondsSince(quit), 1000);
-    removeDirectory(engine);
 }
 
 TEST(Game, NeverThinksLongerThanTheClockHolds) {
     // Twelve seconds of increment with three seconds left: the budget formula
     // asks for more than the clock has.
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
+    ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    send(engine, "new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\n");
+    engine.send("new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\n");
     ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
-    send(engine, "go\n");
+    engine.send("go\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
+    ASSERT_TRUE(engine.readUntil("move ", line, 15000));
     EXPECT_LT(millisecondsSince(sent), 3000 + SanitizerSlackMs);
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
-    removeDirectory(engine);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }
 
 TEST(Game, InterruptSignalsAreIgnored) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    kill(engine.pid(), SIGINT);
+    engine.send("new\ngo\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "feature done=1", line));
-    kill(engine.pid, SIGINT);
-    send(engine, "new\ngo\n");
-    EXPECT_TRUE(readUntil(engine, "move ", line));
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
-    removeDirectory(engine);
+    EXPECT_TRUE(engine.readUntil("move ", line));
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }

@@ -3,25 +3,18 @@
 #include "engine/engine.h"
 #include "engine_process.h"
 
-// A session with the engine: the input all at once, then every line it
-// printed and its log, once it has ended.
-struct Session {
-    std::string output;
-    std::string log;
-    int status;
-};
-
-static Session runSession(const std::string& input) {
-    EngineProcess engine;
-    EXPECT_TRUE(startEngine(engine));
-    send(engine, input);
-    closeInput(engine);
-    Session session;
-    session.output = readRest(engine);
-    session.status = waitExit(engine);
-    session.log = readLog(engine);
-    removeDirectory(engine);
-    return session;
+TEST(Harness, AnEngineLeftRunningIsEndedAndItsDirectoryRemoved) {
+    pid_t pid;
+    std::string directory;
+    {
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        pid = engine.pid();
+        directory = engine.directory();
+    }
+    EXPECT_EQ(kill(pid, 0), -1);   // reaped, not a zombie
+    EXPECT_FALSE(std::filesystem::exists(directory)) << directory;
 }
 
 static const char* const Features = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
