@@ -9,13 +9,14 @@
 #include "engine_process.h"
 #include "movegen/movegen.h"
 
-// True when the move text is legal after the moves given from the FEN, by the
-// engine's own rules (in this process, not the engine's).
-static bool legalAfter(const char* fen, std::initializer_list<const char*> moves, const std::string& text) {
+// True when the move text is legal after the moves (separated by blanks) from
+// the FEN, by the engine's own rules (in this process, not the engine's).
+static bool legalAfter(const char* fen, const std::string& moves, const std::string& text) {
     if (!setupPosition(fen, false))
         return false;
-    for (const char* move : moves)
-        if (!playGameMove(textToMove(move)))
+    std::istringstream played(moves);
+    for (std::string move; played >> move;)
+        if (!playGameMove(textToMove(move.c_str())))
             return false;
     Move move = textToMove(text.c_str());
     return move != 0 && isLegalMove(move);
@@ -75,7 +76,7 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EXPECT_LT(spent, 7470 + 1000 + SanitizerSlackMs);
     EXPECT_GT(spent, 7470 - 500);
     std::string reply = line.substr(5);
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4"}, reply)) << reply;
+    EXPECT_TRUE(legalAfter(StartFen, "e2e4", reply)) << reply;
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 
@@ -97,41 +98,43 @@ TEST(Game, GoBeforeAnyClockMovesAtOnce) {
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line));
     EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
-    EXPECT_TRUE(legalAfter(StartFen, {}, line.substr(5))) << line;
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 }
 
-TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
-    Session game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move)) << output;
-    EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
-}
+// What the commands before "go" leave on the board: the engine's one move
+// must be legal after exactly the moves it accepted.
+struct FirstMoveCase {
+    const char* name;
+    const char* input;      // after the handshake, up to "go"
+    const char* accepted;   // the game's moves from the start
+    const char* output;     // printed before the move; "" when not looked at
+    const char* log;        // a piece of the log; "" when not looked at
+};
 
-TEST(Game, IllegalMovesAreRefusedAndTheBoardKept) {
-    Session game = play("new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\ngo\n");
-    std::string output = afterHandshake(game.output);
-    EXPECT_NE(output.find("Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n"), std::string::npos)
-        << output;
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-}
-
-TEST(Game, RejectedSetboardKeepsThePositionAndIsLogged) {
-    Session game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-    const std::string& log = game.log;
-    EXPECT_NE(log.find("::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
-                       "-M: tellusererror Illegal position\n::cmd:: e7e5\n"),
-              std::string::npos)
-        << log;
+TEST(Game, FirstMoveIsLegalAfterTheMovesAccepted) {
+    const FirstMoveCase cases[] = {
+        {"go before any clock", "new\n", "", "", ""},
+        {"moves in force get no reply; go moves for the side to move", "new\nforce\ne2e4\ne7e5\ng1f3\n",
+         "e2e4 e7e5 g1f3", "", ""},
+        {"illegal moves are refused and the board kept", "new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\n", "e2e4 e7e5",
+         "Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n", ""},
+        {"rejected setboard keeps the position and is logged",
+         "new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\n", "e2e4 e7e5", "",
+         "::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
+         "-M: tellusererror Illegal position\n::cmd:: e7e5\n"},
+    };
+    for (const FirstMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session game = play(std::string(c.input) + "go\n");
+        std::string output = afterHandshake(game.output);
+        std::string move = firstMove(output);
+        EXPECT_TRUE(legalAfter(StartFen, c.accepted, move)) << output;
+        EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
+        EXPECT_NE(output.find(c.output), std::string::npos) << output;
+        EXPECT_NE(game.log.find(c.log), std::string::npos) << game.log;
+        EXPECT_EQ(game.status, 0);
+    }
 }
 
 struct EndingCase {
