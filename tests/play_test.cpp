@@ -66,15 +66,17 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    // Thirty seconds for 40 moves: (3000 - 100) / 40 centiseconds a move.
+    constexpr long BudgetMs = 720;
+    engine.send("new\nlevel 40 0:30 0\ntime 3000\notim 3000\n");
     ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
     engine.send("e2e4\n");
     std::string line;
-    ASSERT_TRUE(engine.readUntil("move ", line, 15000));
+    ASSERT_TRUE(engine.readUntil("move ", line));
     long spent = millisecondsSince(sent);
-    EXPECT_LT(spent, 7470 + 1000 + SanitizerSlackMs);
-    EXPECT_GT(spent, 7470 - 500);
+    EXPECT_GT(spent, BudgetMs - 20);   // our stopwatch starts before the engine reads the move
+    EXPECT_LT(spent, BudgetMs + 500 + SanitizerSlackMs);
     std::string reply = line.substr(5);
     EXPECT_TRUE(legalAfter(StartFen, "e2e4", reply)) << reply;
     engine.send("quit\n");
@@ -177,18 +179,21 @@ TEST(Game, QuitWhileThinkingEndsPromptly) {
 }
 
 TEST(Game, NeverThinksLongerThanTheClockHolds) {
-    // Twelve seconds of increment with three seconds left: the budget formula
+    // Twelve seconds of increment with one second left: the budget formula
     // asks for more than the clock has.
+    constexpr long ClockMs = 1000;
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    engine.send("new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\n");
+    engine.send("new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 100\notim 100\n");
     ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
     engine.send("go\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line, 15000));
-    EXPECT_LT(millisecondsSince(sent), 3000 + SanitizerSlackMs);
+    long spent = millisecondsSince(sent);
+    EXPECT_LT(spent, ClockMs + SanitizerSlackMs);
+    EXPECT_GE(spent, ClockMs / 2);   // the latency margin never takes more than half the clock
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 }
