@@ -161,7 +161,7 @@ TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
         Session game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
         EXPECT_EQ(afterHandshake(game.output), c.output) << c.name;
         EXPECT_EQ(game.status, 0) << c.name;
-        }
+    }
 }
 
 TEST(Game, QuitWhileThinkingEndsPromptly) {
