@@ -195,11 +195,18 @@ inline bool handshake(EngineProcess& engine) {
 
 // Waits until the engine has acted on everything sent before: no piece can
 // ever move from a1 to h3, so the engine refuses the move at once and
-// changes nothing. A "ping" would serve, once the engine has one.
-inline bool sync(EngineProcess& engine) {
+// changes nothing. A "ping" would serve, once the engine has one. The lines
+// printed before the refusal are added to `seen` when it is given.
+inline bool sync(EngineProcess& engine, std::string* seen = nullptr) {
     engine.send("a1h3\n");
     std::string line;
-    return engine.readUntil("Illegal move: a1h3", line);
+    while (engine.readLine(line)) {
+        if (line == "Illegal move: a1h3")
+            return true;
+        if (seen)
+            *seen += line + "\n";
+    }
+    return false;
 }
 
 // A whole session: the input sent at once and then closed; everything the

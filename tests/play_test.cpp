@@ -22,8 +22,23 @@ static bool legalAfter(const char* fen, const std::string& moves, const std::str
     return move != 0 && isLegalMove(move);
 }
 
-// A session after the handshake.
-static Session play(const std::string& input) { return runSession("xboard\nprotover 2\n" + input, 20000); }
+// A session after the handshake. The input stays open until the engine has
+// acted on all of it: the end of input would cut a search short.
+static Session play(const std::string& input) {
+    Session game;
+    EngineProcess engine;
+    if (!engine.started()) {
+        ADD_FAILURE() << "the engine did not start";
+        return game;
+    }
+    engine.send("xboard\nprotover 2\n" + input);
+    EXPECT_TRUE(sync(engine, &game.output)) << game.output;
+    engine.send("quit\n");
+    game.output += engine.readRest();
+    game.status = engine.waitExit();
+    game.log = engine.log();
+    return game;
+}
 
 // The text of the first "move" line, or "" when there is none.
 static std::string firstMove(const std::string& output) {
