@@ -3,20 +3,22 @@
 #include <cstdio>
 #include <string>
 
-// The last line of `trovik-tools bench 4`: the node total.
-static std::string benchSignature() {
-    std::FILE* tool = popen(TROVIK_TOOLS " bench 4", "r");
-    if (!tool)
-        return "";
+// The node total of `trovik-tools bench 6`, the search's signature. Depth 6
+// takes about a second in a release build and stays bearable under the
+// thread sanitizer, where depth 7 takes half a minute. A change to the search
+// that moves the count must update it here and name the new signature in its
+// commit message.
+constexpr int BenchDepth = 6;
+constexpr char BenchSignature[] = "Nodes searched: 976750\n";
+
+TEST(Bench, SignatureIsPinned) {
+    std::string command = "'" TROVIK_TOOLS "' bench " + std::to_string(BenchDepth);
+    std::FILE* tool = popen(command.c_str(), "r");
+    ASSERT_NE(tool, nullptr);
     std::string last;
     char line[256];
     while (std::fgets(line, sizeof line, tool))
         last = line;
-    return pclose(tool) == 0 ? last : "";
-}
-
-TEST(Bench, SignatureIsTheSameOnEveryRun) {
-    std::string first = benchSignature();
-    EXPECT_EQ(first.rfind("Nodes searched: ", 0), 0u) << first;
-    EXPECT_EQ(benchSignature(), first);
+    EXPECT_EQ(pclose(tool), 0);
+    EXPECT_EQ(last, BenchSignature);
 }

@@ -8,24 +8,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
-struct EngineProcess {
-    pid_t pid = -1;
-    int input = -1;    // the engine's standard input
-    int output = -1;   // its standard output
-    std::string directory;
-    std::string pending;
-};
+// Sanitized builds run the engine many times slower, so a wall-clock bound
+// that only a release build keeps is widened by this much there.
+#ifdef TROVIK_SANITIZED
+inline constexpr long SanitizerSlackMs = 2000;
+#else
+inline constexpr long SanitizerSlackMs = 0;
+#endif
 
-inline std::string makeTempDirectory() {
-    char name[] = "/tmp/trovik-test-XXXXXX";
-    return mkdtemp(name) ? name : "";
+using Clock = std::chrono::steady_clock;
+
+inline long millisecondsSince(Clock::time_point start) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 // The book the build compiles beside the engine.
@@ -33,118 +36,197 @@ inline std::string shippedBook() {
     return (std::filesystem::path(TROVIK_BINARY).parent_path() / "Trovik.book").string();
 }
 
-// Starts the engine in a new temporary directory, with a copy of the given
-// book there when one is named.
-inline bool startEngine(EngineProcess& engine, const std::string& book = "") {
-    engine.directory = makeTempDirectory();
-    if (engine.directory.empty())
-        return false;
-    if (!book.empty())
-        std::filesystem::copy_file(book, engine.directory + "/Trovik.book");
-    int toEngine[2], fromEngine[2];
-    if (pipe(toEngine) != 0 || pipe(fromEngine) != 0)
-        return false;
-    engine.pid = fork();
-    if (engine.pid == 0) {
-        dup2(toEngine[0], 0);
-        dup2(fromEngine[1], 1);
-        dup2(fromEngine[1], 2);   // as the real front end joins them
-        close(toEngine[1]);
-        close(fromEngine[0]);
-        if (chdir(engine.directory.c_str()) != 0)
-            _exit(127);
-        execl(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr);
-        _exit(127);
-    }
-    close(toEngine[0]);
-    close(fromEngine[1]);
-    engine.input = toEngine[1];
-    engine.output = fromEngine[0];
-    signal(SIGPIPE, SIG_IGN);
-    return engine.pid > 0;
-}
-
-inline void send(EngineProcess& engine, const std::string& text) {
-    ssize_t written = write(engine.input, text.data(), text.size());
-    (void)written;
-}
-
-inline void closeInput(EngineProcess& engine) {
-    if (engine.input >= 0)
-        close(engine.input);
-    engine.input = -1;
-}
-
-// The next line of output without its line feed; false on time-out or end.
-inline bool readLine(EngineProcess& engine, std::string& line, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        size_t end = engine.pending.find('\n');
-        if (end != std::string::npos) {
-            line = engine.pending.substr(0, end);
-            engine.pending.erase(0, end + 1);
-            return true;
+// One engine, started by the constructor. However the test ends, the
+// destructor kills an engine still running, reaps it, closes the pipes and
+// removes the directory, so an early ASSERT leaves nothing behind.
+class EngineProcess {
+public:
+    // Starts in a new temporary directory, with a copy of the given book
+    // there when one is named; started() tells whether it all worked.
+    explicit EngineProcess(const std::string& book = "") {
+        signal(SIGPIPE, SIG_IGN);   // an engine that died must fail the test, not end it
+        char name[] = "/tmp/trovik-test-XXXXXX";
+        if (!mkdtemp(name))
+            return;
+        directory_ = name;
+        std::error_code error;
+        if (!book.empty() && !std::filesystem::copy_file(book, directory_ + "/Trovik.book", error))
+            return;
+        int toEngine[2], fromEngine[2];
+        if (pipe2(toEngine, O_CLOEXEC) != 0)
+            return;
+        input_ = toEngine[1];
+        if (pipe2(fromEngine, O_CLOEXEC) != 0) {
+            close(toEngine[0]);
+            return;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd poller = {engine.output, POLLIN, 0};
-        if (poll(&poller, 1, int(left)) <= 0)
-            return false;
-        char buffer[4096];
-        ssize_t n = read(engine.output, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        engine.pending.append(buffer, size_t(n));
+        output_ = fromEngine[0];
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(toEngine[0], 0);
+            dup2(fromEngine[1], 1);
+            dup2(fromEngine[1], 2);   // as the real front end joins them
+            if (chdir(directory_.c_str()) != 0)
+                _exit(127);
+            execl(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr);
+            _exit(127);
+        }
+        close(toEngine[0]);
+        close(fromEngine[1]);
+        pid_ = child > 0 ? child : -1;
     }
+
+    ~EngineProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        closeInput();
+        if (output_ >= 0)
+            close(output_);
+        if (!directory_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory_, ignored);
+        }
+    }
+
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& directory() const { return directory_; }
+
+    void send(const std::string& text) {
+        ssize_t written = write(input_, text.data(), text.size());
+        (void)written;   // a short or failed write shows as a missing answer
+    }
+
+    void closeInput() {
+        if (input_ >= 0)
+            close(input_);
+        input_ = -1;
+    }
+
+    // The next line of output without its line feed; false on time-out or end.
+    bool readLine(std::string& line, int timeoutMs = 10000) {
+        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd poller = {output_, POLLIN, 0};
+            if (poll(&poller, 1, int(left)) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            pending_.append(buffer, size_t(n));
+        }
+    }
+
+    // Reads lines until one starts with the prefix; false if none comes in time.
+    bool readUntil(const std::string& prefix, std::string& line, int timeoutMs = 10000) {
+        while (readLine(line, timeoutMs))
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    // Everything the engine still prints until it closes its output.
+    std::string readRest(int timeoutMs = 10000) {
+        std::string all, line;
+        while (readLine(line, timeoutMs))
+            all += line + "\n";
+        all += pending_;
+        pending_.clear();
+        return all;
+    }
+
+    // Closes the input and returns the exit status, or -1 when the engine
+    // did not end in time (it is then killed) or ended by a signal.
+    int waitExit(int timeoutMs = 10000) {
+        closeInput();
+        if (pid_ <= 0)
+            return -1;
+        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            usleep(2000);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string log() const {
+        std::ifstream file(directory_ + "/Trovik.log");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;    // the engine's standard input
+    int output_ = -1;   // its standard output and error
+    std::string directory_;
+    std::string pending_;
+};
+
+// Sends the handshake and waits until the engine has finished it.
+inline bool handshake(EngineProcess& engine) {
+    engine.send("xboard\nprotover 2\n");
+    std::string line;
+    return engine.readUntil("feature done=1", line);
 }
 
-// Reads lines until one starts with the prefix; false if none comes in time.
-inline bool readUntil(EngineProcess& engine, const std::string& prefix, std::string& line,
-                      int timeoutMs = 10000) {
-    while (readLine(engine, line, timeoutMs))
-        if (line.rfind(prefix, 0) == 0)
+// Waits until the engine has acted on everything sent before: it answers a
+// ping only then. The lines printed before the answer are added to `seen`
+// when it is given.
+inline bool sync(EngineProcess& engine, std::string* seen = nullptr) {
+    engine.send("ping 7777\n");
+    std::string line;
+    while (engine.readLine(line)) {
+        if (line == "pong 7777")
             return true;
+        if (seen)
+            *seen += line + "\n";
+    }
     return false;
 }
 
-// Everything the engine still prints until it closes its output.
-inline std::string readRest(EngineProcess& engine, int timeoutMs = 10000) {
-    std::string all = engine.pending, line;
-    engine.pending.clear();
-    while (readLine(engine, line, timeoutMs))
-        all += line + "\n";
-    all += engine.pending;
-    engine.pending.clear();
-    return all;
-}
+// A whole session: the input sent at once and then closed; everything the
+// engine printed, its exit status and its log.
+struct Session {
+    std::string output;
+    std::string log;
+    int status = -1;
+};
 
-// The exit status, or -1 when the engine has not ended in time (it is then killed).
-inline int waitExit(EngineProcess& engine, int timeoutMs = 10000) {
-    closeInput(engine);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(engine.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(engine.pid, SIGKILL);
-            waitpid(engine.pid, &status, 0);
-            return -1;
-        }
-        usleep(2000);
+inline Session runSession(const std::string& input, int timeoutMs = 10000) {
+    Session session;
+    EngineProcess engine;
+    if (!engine.started()) {
+        ADD_FAILURE() << "the engine did not start";
+        return session;
     }
-    close(engine.output);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string readLog(const EngineProcess& engine) {
-    std::ifstream file(engine.directory + "/Trovik.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-inline void removeDirectory(const EngineProcess& engine) {
-    std::error_code ignored;
-    std::filesystem::remove_all(engine.directory, ignored);
+    engine.send(input);
+    engine.closeInput();
+    session.output = engine.readRest(timeoutMs);
+    session.status = engine.waitExit();
+    session.log = engine.log();
+    return session;
 }

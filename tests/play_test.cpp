@@ -9,38 +9,34 @@
 #include "engine_process.h"
 #include "movegen/movegen.h"
 
-using Clock = std::chrono::steady_clock;
-
-static long millisecondsSince(Clock::time_point start) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-// True when the move text is legal after the moves given from the FEN, by the
-// engine's own rules (in this process, not the engine's).
-static bool legalAfter(const char* fen, std::initializer_list<const char*> moves, const std::string& text) {
+// True when the move text is legal after the moves (separated by blanks) from
+// the FEN, by the engine's own rules (in this process, not the engine's).
+static bool legalAfter(const char* fen, const std::string& moves, const std::string& text) {
     if (!setupPosition(fen))
         return false;
-    for (const char* move : moves)
-        if (!playGameMove(textToMove(move)))
+    std::istringstream played(moves);
+    for (std::string move; played >> move;)
+        if (!playGameMove(textToMove(move.c_str())))
             return false;
     Move move = textToMove(text.c_str());
     return move != 0 && isLegalMove(move);
 }
 
-// Sends the input, then collects every line the engine prints until it ends.
-struct Game {
+// A session after the handshake. The input stays open until the engine has
+// acted on all of it: the end of input would cut a search short.
+static Session play(const std::string& input) {
+    Session game;
     EngineProcess engine;
-    std::string output;
-    int status;
-};
-
-static Game play(const std::string& input) {
-    Game game;
-    EXPECT_TRUE(startEngine(game.engine));
-    send(game.engine, "xboard\nprotover 2\n" + input);
-    closeInput(game.engine);
-    game.output = readRest(game.engine, 20000);
-    game.status = waitExit(game.engine);
+    if (!engine.started()) {
+        ADD_FAILURE() << "the engine did not start";
+        return game;
+    }
+    engine.send("xboard\nprotover 2\n" + input);
+    EXPECT_TRUE(sync(engine, &game.output)) << game.output;
+    engine.send("quit\n");
+    game.output += engine.readRest();
+    game.status = engine.waitExit();
+    game.log = engine.log();
     return game;
 }
 
@@ -83,72 +79,79 @@ static std::string afterHandshake(const std::string& output) {
 
 TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ne2e4\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    // Thirty seconds for 40 moves: (3000 - 100) / 40 centiseconds a move.
+    constexpr long BudgetMs = 720;
+    engine.send("new\nlevel 40 0:30 0\ntime 3000\notim 3000\n");
+    ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
+    engine.send("e2e4\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
+    ASSERT_TRUE(engine.readUntil("move ", line));
     long spent = millisecondsSince(sent);
-    EXPECT_LT(spent, 7470 + 1000);
-    EXPECT_GT(spent, 7470 - 500);
+    EXPECT_GT(spent, BudgetMs - 20);   // our stopwatch starts before the engine reads the move
+    EXPECT_LT(spent, BudgetMs + 500 + SanitizerSlackMs);
     std::string reply = line.substr(5);
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4"}, reply)) << reply;
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
+    EXPECT_TRUE(legalAfter(StartFen, "e2e4", reply)) << reply;
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 
-    std::string log = readLog(engine);
+    std::string log = engine.log();
     // Each game move is followed by its key line; the engine's "move" entry
     // comes after the key line of the move it played.
     EXPECT_TRUE(isKeyLine(lineNextTo(log, "::cmd:: e2e4", 1))) << log;
     EXPECT_TRUE(isKeyLine(lineNextTo(log, "move " + reply, -1))) << log;
-    removeDirectory(engine);
 }
 
 TEST(Game, GoBeforeAnyClockMovesAtOnce) {
-    auto start = Clock::now();
-    Game game = play("new\ngo\n");
-    EXPECT_LT(millisecondsSince(start), 2000);
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {}, move));
-    EXPECT_EQ(game.status, 0);
-    removeDirectory(game.engine);
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\n");
+    ASSERT_TRUE(sync(engine));
+    auto sent = Clock::now();
+    engine.send("go\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("move ", line));
+    EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }
 
-TEST(Game, MovesInForceGetNoReplyAndGoMovesForTheSideToMove) {
-    Game game = play("new\nforce\ne2e4\ne7e5\ng1f3\ngo\n");
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5", "g1f3"}, move)) << output;
-    EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
-    removeDirectory(game.engine);
-}
+// What the commands before "go" leave on the board: the engine's one move
+// must be legal after exactly the moves it accepted.
+struct FirstMoveCase {
+    const char* name;
+    const char* input;      // after the handshake, up to "go"
+    const char* accepted;   // the game's moves from the start
+    const char* output;     // printed before the move; "" when not looked at
+    const char* log;        // a piece of the log; "" when not looked at
+};
 
-TEST(Game, IllegalMovesAreRefusedAndTheBoardKept) {
-    Game game = play("new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\ngo\n");
-    std::string output = afterHandshake(game.output);
-    EXPECT_NE(output.find("Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n"), std::string::npos)
-        << output;
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-    removeDirectory(game.engine);
-}
-
-TEST(Game, RejectedSetboardKeepsThePositionAndIsLogged) {
-    Game game = play("new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\ngo\n");
-    std::string output = afterHandshake(game.output);
-    std::string move = firstMove(output);
-    ASSERT_FALSE(move.empty()) << output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, move));
-    std::string log = readLog(game.engine);
-    EXPECT_NE(log.find("::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
-                       "-M: tellusererror Illegal position\n::cmd:: e7e5\n"),
-              std::string::npos)
-        << log;
-    removeDirectory(game.engine);
+TEST(Game, FirstMoveIsLegalAfterTheMovesAccepted) {
+    const FirstMoveCase cases[] = {
+        {"go before any clock", "new\n", "", "", ""},
+        {"moves in force get no reply; go moves for the side to move", "new\nforce\ne2e4\ne7e5\ng1f3\n",
+         "e2e4 e7e5 g1f3", "", ""},
+        {"illegal moves are refused and the board kept", "new\nforce\ne2e5\ne1e2\ne2e4\ne7e4\ne7e5\n", "e2e4 e7e5",
+         "Illegal move: e2e5\nIllegal move: e1e2\nIllegal move: e7e4\n", ""},
+        {"rejected setboard keeps the position and is logged",
+         "new\nforce\ne2e4\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\ne7e5\n", "e2e4 e7e5", "",
+         "::cmd:: setboard\nsetboard  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -\n\n"
+         "-M: tellusererror Illegal position\n::cmd:: e7e5\n"},
+    };
+    for (const FirstMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session game = play(std::string(c.input) + "go\n");
+        std::string output = afterHandshake(game.output);
+        std::string move = firstMove(output);
+        EXPECT_TRUE(legalAfter(StartFen, c.accepted, move)) << output;
+        EXPECT_EQ(output.find("move "), output.rfind("move ")) << output;
+        EXPECT_NE(output.find(c.output), std::string::npos) << output;
+        EXPECT_NE(game.log.find(c.log), std::string::npos) << game.log;
+        EXPECT_EQ(game.status, 0);
+    }
 }
 
 struct EndingCase {
@@ -170,50 +173,54 @@ TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
          "move b2b1\n1/2-1/2 {Draw: repetition or statemate}\n"},
     };
     for (const EndingCase& c : cases) {
-        Game game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
+        Session game = play(std::string(c.input) + "time 1000\notim 1000\ngo\n");
         EXPECT_EQ(afterHandshake(game.output), c.output) << c.name;
         EXPECT_EQ(game.status, 0) << c.name;
-        removeDirectory(game.engine);
     }
 }
 
 TEST(Game, QuitWhileThinkingEndsPromptly) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 40 5 0\ntime 30000\notim 30000\ngo\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\n");
+    ASSERT_TRUE(sync(engine));
+    engine.send("go\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto quit = Clock::now();
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine, 5000), 0);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(5000), 0);
     EXPECT_LT(millisecondsSince(quit), 1000);
-    removeDirectory(engine);
 }
 
 TEST(Game, NeverThinksLongerThanTheClockHolds) {
-    // Twelve seconds of increment with three seconds left: the budget formula
+    // Twelve seconds of increment with one second left: the budget formula
     // asks for more than the clock has.
+    constexpr long ClockMs = 1000;
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\nnew\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 300\notim 300\ngo\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 100\notim 100\n");
+    ASSERT_TRUE(sync(engine));
     auto sent = Clock::now();
+    engine.send("go\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "move ", line, 15000));
-    EXPECT_LT(millisecondsSince(sent), 3000);
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
-    removeDirectory(engine);
+    ASSERT_TRUE(engine.readUntil("move ", line, 15000));
+    long spent = millisecondsSince(sent);
+    EXPECT_LT(spent, ClockMs + SanitizerSlackMs);
+    EXPECT_GE(spent, ClockMs / 2);   // the latency margin never takes more than half the clock
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }
 
 TEST(Game, InterruptSignalsAreIgnored) {
     EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    send(engine, "xboard\nprotover 2\n");
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    kill(engine.pid(), SIGINT);
+    engine.send("new\ngo\n");
     std::string line;
-    ASSERT_TRUE(readUntil(engine, "feature done=1", line));
-    kill(engine.pid, SIGINT);
-    send(engine, "new\ngo\n");
-    EXPECT_TRUE(readUntil(engine, "move ", line));
-    send(engine, "quit\n");
-    EXPECT_EQ(waitExit(engine), 0);
-    removeDirectory(engine);
+    EXPECT_TRUE(engine.readUntil("move ", line));
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }

@@ -3,66 +3,53 @@
 #include "engine/engine.h"
 #include "engine_process.h"
 
-// A session with the engine: the input all at once, then every line it
-// printed and its log, once it has ended.
-struct Session {
+TEST(Harness, AnEngineLeftRunningIsEndedAndItsDirectoryRemoved) {
+    pid_t pid;
+    std::string directory;
+    {
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        pid = engine.pid();
+        directory = engine.directory();
+    }
+    EXPECT_EQ(kill(pid, 0), -1);   // reaped, not a zombie
+    EXPECT_FALSE(std::filesystem::exists(directory)) << directory;
+}
+
+// Whole sessions, byte for byte: what the engine prints, its exit status and
+// its log.
+struct SessionCase {
+    const char* name;
+    std::string input;
     std::string output;
     std::string log;
-    int status;
 };
 
-static Session runSession(const std::string& input) {
-    EngineProcess engine;
-    EXPECT_TRUE(startEngine(engine));
-    send(engine, input);
-    closeInput(engine);
-    Session session;
-    session.output = readRest(engine);
-    session.status = waitExit(engine);
-    session.log = readLog(engine);
-    removeDirectory(engine);
-    return session;
-}
-
-static const char* const Features =
-    "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\nfeature done=1\n";
-
-TEST(Protocol, HandshakeAnswersByteForByte) {
-    Session session = runSession("xboard\nprotover 2\nquit\n");
-    EXPECT_EQ(session.output, Features);
-    EXPECT_EQ(session.status, 0);
-    EXPECT_EQ(session.log, "::cmd:: protover\n::cmd:: 2\n::cmd:: quit\n");
-}
-
-TEST(Protocol, OtherFirstTokenIsWarnedAboutAndTheHandshakeGoesOn) {
-    Session session = runSession("uci\nquit\n");
-    EXPECT_EQ(session.output, std::string("Engine works only with xboard protocol ver. 2\n") + Features);
-    EXPECT_EQ(session.status, 0);
-}
-
-TEST(Protocol, EndOfInputEndsLikeQuit) {
-    Session session = runSession("xboard\nprotover 2\nforce");
-    EXPECT_EQ(session.status, 0);
-    EXPECT_EQ(session.log, "::cmd:: protover\n::cmd:: 2\n::cmd:: force\n");
-}
-
-TEST(Protocol, ArgumentsOfTimeAndLevelAreNotLoggedAndUnknownTokensAre) {
-    Session session = runSession("xboard\nlevel 40 0:30 0\ntime 3000 otim 2900\naccepted done\nquit\n");
-    EXPECT_EQ(session.log, "::cmd:: level\n::cmd:: time\n::cmd:: accepted\n::cmd:: done\n::cmd:: quit\n");
-}
-
-TEST(Protocol, LongTokenIsCutInTheLogAndIgnored) {
-    std::string token(300, 'x');
-    Session session = runSession("xboard\n" + token + "\nquit\n");
-    EXPECT_EQ(session.output, Features);
-    EXPECT_EQ(session.log, "::cmd:: " + std::string(255, 'x') + "\n::cmd:: quit\n");
-    EXPECT_EQ(session.status, 0);
-}
-
-TEST(Protocol, QuitMatchesByPrefix) {
-    Session session = runSession("xboard\nquitting\nforce\n");
-    EXPECT_EQ(session.log, "::cmd:: quitting\n");
-    EXPECT_EQ(session.status, 0);
+TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
+    const std::string features =
+        "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n"
+        "feature done=1\n";
+    const SessionCase cases[] = {
+        {"handshake", "xboard\nprotover 2\nquit\n", features, "::cmd:: protover\n::cmd:: 2\n::cmd:: quit\n"},
+        {"another first token is warned about and the handshake goes on", "uci\nquit\n",
+         "Engine works only with xboard protocol ver. 2\n" + features, "::cmd:: quit\n"},
+        {"the end of input ends like quit", "xboard\nprotover 2\nforce", features,
+         "::cmd:: protover\n::cmd:: 2\n::cmd:: force\n"},
+        {"the arguments of time and level are not logged and unknown tokens are",
+         "xboard\nlevel 40 0:30 0\ntime 3000 otim 2900\naccepted done\nquit\n", features,
+         "::cmd:: level\n::cmd:: time\n::cmd:: accepted\n::cmd:: done\n::cmd:: quit\n"},
+        {"a long token is cut in the log and ignored", "xboard\n" + std::string(300, 'x') + "\nquit\n", features,
+         "::cmd:: " + std::string(255, 'x') + "\n::cmd:: quit\n"},
+        {"quit matches by prefix", "xboard\nquitting\nforce\n", features, "::cmd:: quitting\n"},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = runSession(c.input);
+        EXPECT_EQ(session.output, c.output);
+        EXPECT_EQ(session.log, c.log);
+        EXPECT_EQ(session.status, 0);
+    }
 }
 
 // The clock settings, through the same routines the command loop calls.

@@ -1,0 +1,313 @@
+// The protocol as a person meets it in xboard: takebacks, pings, thinking
+// output, analysis, fixed time and depth, and the hand-over of the board
+// between the engine's two threads, all through pipes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// The moves the engine sent, in order.
+std::vector<std::string> movesSent(const std::string& output) {
+    std::vector<std::string> moves;
+    for (const std::string& line : linesOf(output))
+        if (line.rfind("move ", 0) == 0)
+            moves.push_back(line.substr(5));
+    return moves;
+}
+
+// True when the move is legal after the moves given from the FEN, by the
+// engine's own rules, in this process.
+bool legalAfter(const char* fen, const std::vector<std::string>& moves, const std::string& text) {
+    if (!newGame(fen, false))
+        return false;
+    for (const std::string& move : moves)
+        if (!playGameMove(textToMove(move.c_str())))
+            return false;
+    Move move = textToMove(text.c_str());
+    return move != 0 && isLegalMove(move);
+}
+
+// A thinking line: depth, score, time and nodes as numbers, then the moves.
+struct Thinking {
+    int depth;
+    long score, centiseconds, nodes;
+    std::string moves;
+};
+
+bool parseThinking(const std::string& line, Thinking& t) {
+    std::istringstream in(line);
+    if (!(in >> t.depth >> t.score >> t.centiseconds >> t.nodes))
+        return false;
+    std::getline(in >> std::ws, t.moves);
+    return true;
+}
+
+std::vector<Thinking> thinkingLines(const std::string& output) {
+    std::vector<Thinking> lines;
+    for (const std::string& line : linesOf(output)) {
+        Thinking t;
+        if (parseThinking(line, t))
+            lines.push_back(t);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Undo after force, remove while the engine waits, and the errors when there
+// is nothing to take back: the engine's next move is legal in the position
+// the takebacks leave.
+TEST(TakeBackCommands, TheNextMoveIsPlayedFromThePositionLeft) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> before;   // the moves from the start that stand
+        int errors;
+    };
+    const Case cases[] = {
+        {"undo in force", "force\ne2e4\ne7e5\ng1f3\nundo\n", {"e2e4", "e7e5"}, 0},
+        {"remove takes two", "force\ne2e4\ne7e5\ng1f3\nb8c6\nremove\n", {"e2e4", "e7e5"}, 0},
+        {"undo past the start is refused", "force\ne2e4\nundo\nundo\nremove\n", {}, 2},
+        {"a move after an undo", "force\ne2e4\ne7e5\nundo\nd7d5\n", {"e2e4", "d7d5"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = runSession("xboard\nprotover 2\nnew\ntime 100\notim 100\n" + c.input + "go\n");
+        std::vector<std::string> moves = movesSent(session.output);
+        ASSERT_EQ(moves.size(), 1u) << session.output;
+        EXPECT_TRUE(legalAfter(StartFen, c.before, moves[0])) << moves[0];
+        EXPECT_EQ(count(session.output, "Error (command not legal now): "), c.errors) << session.output;
+    }
+}
+
+// Taken back into the book, the engine plays from the book again.
+TEST(TakeBackCommands, TheBookIsBackWhenTheGameIs) {
+    EngineProcess engine(shippedBook());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\ngo\nforce\nundo\ngo\nquit\n");
+    std::string output = engine.readRest();
+    EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_EQ(movesSent(output).size(), 2u) << output;
+    EXPECT_EQ(count(engine.log(), "-M: move(book): "), 2) << engine.log();
+    EXPECT_EQ(count(engine.log(), "-FEN:"), 0);
+}
+
+// "pong" comes once everything before the ping is done: at once when idle,
+// after the move when the ping came during a think.
+TEST(Ping, IsAnsweredInTurn) {
+    Session session = runSession("xboard\nprotover 2\nping 1\nnew\nlevel 40 0:10 0\ntime 500\notim 500\n"
+                                 "go\nping 2\nforce\nping 3\nquit\n");
+    std::vector<std::string> lines = linesOf(session.output);
+    auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return int(i);
+        return -1;
+    };
+    ASSERT_GE(at("pong 1"), 0) << session.output;
+    EXPECT_LT(at("pong 1"), at("move "));
+    EXPECT_GT(at("pong 2"), at("move ")) << session.output;
+    EXPECT_GT(at("pong 3"), at("pong 2"));
+}
+
+// With post on, every completed depth from 2 is shown: its score, the time
+// in centiseconds, the nodes and the moves, mates as 100000 + moves.
+TEST(Post, ThinkingLinesShowEachDepth) {
+    struct Case {
+        const char* name;
+        const char* position;
+        long score;   // the last line's, or 0 when it may be anything
+        const char* firstMove;
+    };
+    const Case cases[] = {
+        {"mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - -", 100001, "a1a8"},
+        {"an ordinary position", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = runSession(std::string("xboard\nprotover 2\nnew\npost\nsetboard ") + c.position +
+                                     "\nlevel 40 0:10 0\ntime 300\notim 300\nsd 6\ngo\nquit\n");
+        std::vector<Thinking> lines = thinkingLines(session.output);
+        ASSERT_FALSE(lines.empty()) << session.output;
+        EXPECT_EQ(lines.front().depth, 2);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].depth, int(i) + 2);
+            EXPECT_FALSE(lines[i].moves.empty());
+            EXPECT_EQ(lines[i].moves.find("NOE"), std::string::npos);
+            if (i > 0) {
+                EXPECT_GE(lines[i].nodes, lines[i - 1].nodes);
+                EXPECT_GE(lines[i].centiseconds, lines[i - 1].centiseconds);
+            }
+        }
+        if (c.score)
+            EXPECT_EQ(lines.back().score, c.score);
+        if (c.firstMove)
+            EXPECT_EQ(lines.back().moves.substr(0, 4), c.firstMove);
+    }
+    // Black is mated in two whatever it does: the score says so.
+    Session mated = runSession("xboard\nprotover 2\nnew\npost\nsetboard 6k1/8/6K1/8/8/8/8/7R b - -\n"
+                               "time 300\notim 300\nsd 6\ngo\nquit\n");
+    std::vector<Thinking> lines = thinkingLines(mated.output);
+    ASSERT_FALSE(lines.empty()) << mated.output;
+    EXPECT_EQ(lines.back().score, -100001) << mated.output;
+
+    Session quiet = runSession("xboard\nprotover 2\nnew\npost\nnopost\ntime 300\notim 300\ngo\nquit\n");
+    EXPECT_TRUE(thinkingLines(quiet.output).empty()) << quiet.output;
+}
+
+// Analysis thinks about every position the front end shows it and never
+// moves; exit leaves it for force mode.
+TEST(Analyze, FollowsThePositionAndNeverMoves) {
+    EngineProcess engine;
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\npost\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\nanalyze\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("2 ", line)) << "no thinking";
+    engine.send("a1a8\n");
+    engine.send("undo\n.\nping 1\n");
+    ASSERT_TRUE(engine.readUntil("pong 1", line));
+    engine.send("exit\nping 2\n");
+    std::string output;
+    while (engine.readLine(line) && line != "pong 2")
+        output += line + "\n";
+    EXPECT_EQ(line, "pong 2");
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_EQ(output.find("move "), std::string::npos) << output;
+    // The set-up position, the one after a1a8 and the set-up one again.
+    std::string log = engine.log();
+    EXPECT_GE(count(log, "-FEN:\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"), 1) << log;
+    EXPECT_EQ(count(log, "-FEN:"), count(log, "::cmd:: a1a8") + count(log, "::cmd:: undo") + 1) << log;
+}
+
+// "st" gives every move its time less a little for the front end; "sd"
+// stops the search at its depth with the clock still in force.
+TEST(FixedTimeAndDepth, StAndSd) {
+    EngineProcess engine;
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nst 1\nping 1\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("pong 1", line));
+    Clock::time_point sent = Clock::now();
+    engine.send("go\n");
+    ASSERT_TRUE(engine.readUntil("move ", line, 5000 + SanitizerSlackMs));
+    long spent = millisecondsSince(sent);
+    EXPECT_LT(spent, 1300 + SanitizerSlackMs);
+    EXPECT_GT(spent, 800);
+
+    // A level ends the fixed time; sd then cuts the search short.
+    engine.send("new\npost\nlevel 40 5 0\nsd 3\ntime 30000\notim 30000\ngo\nping 2\n");
+    std::string output;
+    while (engine.readLine(line) && line != "pong 2")
+        output += line + "\n";
+    std::vector<Thinking> lines = thinkingLines(output);
+    ASSERT_FALSE(lines.empty()) << output;
+    EXPECT_EQ(lines.back().depth, 3) << output;
+    EXPECT_EQ(movesSent(output).size(), 1u) << output;
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// Words the engine must refuse with "Illegal move", and a legal en-passant
+// capture right after a setup, which it must play.
+TEST(MoveWords, RefusedAndAccepted) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* refused;   // nullptr: no refusal at all
+        std::vector<std::string> played;
+        const char* fen;
+    };
+    const char* const EnPassant = "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6";
+    const char* const Promotion = "4k3/1P6/8/8/8/8/8/4K3 w - -";
+    const Case cases[] = {
+        {"en passant after setboard", "e5d6\n", nullptr, {"e5d6"}, EnPassant},
+        {"an upper-case promotion letter", "b7b8Q\n", "Illegal move: b7b8Q", {}, Promotion},
+        {"no promotion letter", "b7b8x\n", "Illegal move: b7b8x", {}, Promotion},
+        {"a lower-case letter", "b7b8n\n", nullptr, {"b7b8n"}, Promotion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = runSession(std::string("xboard\nprotover 2\nnew\nsetboard ") + c.fen + "\n" + c.input +
+                                     "time 100\notim 100\ngo\nquit\n");
+        if (c.refused)
+            EXPECT_NE(session.output.find(std::string(c.refused) + "\n"), std::string::npos) << session.output;
+        else
+            EXPECT_EQ(session.output.find("Illegal move"), std::string::npos) << session.output;
+        std::vector<std::string> moves = movesSent(session.output);
+        ASSERT_EQ(moves.size(), 1u) << session.output;
+        EXPECT_TRUE(legalAfter(c.fen, c.played, moves[0])) << moves[0];
+    }
+}
+
+// The bad word gets its answer while the engine waits for the opponent too.
+TEST(MoveWords, RefusedWhileWaiting) {
+    EngineProcess engine;
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\ntime 100\notim 100\ne2e4\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("move ", line));
+    engine.send("e7e8Q\n");
+    ASSERT_TRUE(engine.readLine(line));
+    EXPECT_EQ(line, "Illegal move: e7e8Q");
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// A command that cuts a think short is seen behind others, and in extra time.
+TEST(Interrupts, SeenBehindOtherCommands) {
+    EngineProcess engine;
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nlevel 40 5 0\ntime 30000\notim 30000\nping 1\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("pong 1", line));
+    engine.send("go\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Clock::time_point sent = Clock::now();
+    engine.send("post\nping 2\nquit\n");
+    EXPECT_EQ(engine.waitExit(5000 + SanitizerSlackMs), 0);
+    EXPECT_LT(millisecondsSince(sent), 1000 + SanitizerSlackMs);
+}
+
+// Each decision is one search, however far ahead the front end sends. The
+// engine moves its lone king; the opponent's rook move, sent before the
+// engine has answered, is legal whatever that answer was.
+TEST(HandOver, OneSearchPerDecisionWithInputSentAhead) {
+#ifdef TROVIK_SANITIZED
+    constexpr int Cycles = 60;
+#else
+    constexpr int Cycles = 300;
+#endif
+    std::string input = "xboard\nprotover 2\nnew\nlevel 40 0:01 0\n";
+    for (int i = 0; i < Cycles; ++i)
+        input += "setboard r3k3/8/8/8/8/8/8/7K w - -\ntime 20\notim 20\ngo\ntime 20\notim 20\na8a7\n";
+    input += "quit\n";
+    Session session = runSession(input, 60000);
+    EXPECT_EQ(session.status, 0);
+    int decisions = int(movesSent(session.output).size());
+    EXPECT_EQ(decisions, 2 * Cycles) << session.output;
+    EXPECT_EQ(count(session.log, "-FEN:"), decisions);
+    EXPECT_EQ(session.output.find("Illegal move"), std::string::npos);
+}
