@@ -32,7 +32,7 @@ TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
         "feature done=1\n";
     const SessionCase cases[] = {
         {"handshake", "xboard\nprotover 2\nquit\n", features, "::cmd:: protover\n::cmd:: 2\n::cmd:: quit\n"},
-        {"another first token is warned about and the handshake goes on", "uci\nquit\n",
+        {"another first token is warned about and the handshake goes on", "hello\nquit\n",
          "Engine works only with xboard protocol ver. 2\n" + features, "::cmd:: quit\n"},
         {"the end of input ends like quit", "xboard\nprotover 2\nforce", features,
          "::cmd:: protover\n::cmd:: 2\n::cmd:: force\n"},

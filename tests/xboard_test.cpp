@@ -50,13 +50,13 @@ bool legalAfter(const char* fen, const std::vector<std::string>& moves, const st
 }
 
 // A thinking line: depth, score, time and nodes as numbers, then the moves.
-struct Thinking {
+struct ThinkingLine {
     int depth;
     long score, centiseconds, nodes;
     std::string moves;
 };
 
-bool parseThinking(const std::string& line, Thinking& t) {
+bool parseThinking(const std::string& line, ThinkingLine& t) {
     std::istringstream in(line);
     if (!(in >> t.depth >> t.score >> t.centiseconds >> t.nodes))
         return false;
@@ -64,10 +64,10 @@ bool parseThinking(const std::string& line, Thinking& t) {
     return true;
 }
 
-std::vector<Thinking> thinkingLines(const std::string& output) {
-    std::vector<Thinking> lines;
+std::vector<ThinkingLine> thinkingLines(const std::string& output) {
+    std::vector<ThinkingLine> lines;
     for (const std::string& line : linesOf(output)) {
-        Thinking t;
+        ThinkingLine t;
         if (parseThinking(line, t))
             lines.push_back(t);
     }
@@ -149,7 +149,7 @@ TEST(Post, ThinkingLinesShowEachDepth) {
         SCOPED_TRACE(c.name);
         Session session = runSession(std::string("xboard\nprotover 2\nnew\npost\nsetboard ") + c.position +
                                      "\nlevel 40 0:10 0\ntime 300\notim 300\nsd 6\ngo\nquit\n");
-        std::vector<Thinking> lines = thinkingLines(session.output);
+        std::vector<ThinkingLine> lines = thinkingLines(session.output);
         ASSERT_FALSE(lines.empty()) << session.output;
         EXPECT_EQ(lines.front().depth, 2);
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -161,15 +161,17 @@ TEST(Post, ThinkingLinesShowEachDepth) {
                 EXPECT_GE(lines[i].centiseconds, lines[i - 1].centiseconds);
             }
         }
-        if (c.score)
+        if (c.score) {
             EXPECT_EQ(lines.back().score, c.score);
-        if (c.firstMove)
+        }
+        if (c.firstMove) {
             EXPECT_EQ(lines.back().moves.substr(0, 4), c.firstMove);
+        }
     }
-    // Black is mated in two whatever it does: the score says so.
-    Session mated = runSession("xboard\nprotover 2\nnew\npost\nsetboard 6k1/8/6K1/8/8/8/8/7R b - -\n"
+    // Black has one move, and is then mated: the score says so.
+    Session mated = runSession("xboard\nprotover 2\nnew\npost\nsetboard k7/8/1K6/8/8/8/8/7R b - -\n"
                                "time 300\notim 300\nsd 6\ngo\nquit\n");
-    std::vector<Thinking> lines = thinkingLines(mated.output);
+    std::vector<ThinkingLine> lines = thinkingLines(mated.output);
     ASSERT_FALSE(lines.empty()) << mated.output;
     EXPECT_EQ(lines.back().score, -100001) << mated.output;
 
@@ -222,7 +224,7 @@ TEST(FixedTimeAndDepth, StAndSd) {
     std::string output;
     while (engine.readLine(line) && line != "pong 2")
         output += line + "\n";
-    std::vector<Thinking> lines = thinkingLines(output);
+    std::vector<ThinkingLine> lines = thinkingLines(output);
     ASSERT_FALSE(lines.empty()) << output;
     EXPECT_EQ(lines.back().depth, 3) << output;
     EXPECT_EQ(movesSent(output).size(), 1u) << output;
@@ -246,7 +248,7 @@ TEST(MoveWords, RefusedAndAccepted) {
         {"en passant after setboard", "e5d6\n", nullptr, {"e5d6"}, EnPassant},
         {"an upper-case promotion letter", "b7b8Q\n", "Illegal move: b7b8Q", {}, Promotion},
         {"no promotion letter", "b7b8x\n", "Illegal move: b7b8x", {}, Promotion},
-        {"a lower-case letter", "b7b8n\n", nullptr, {"b7b8n"}, Promotion},
+        {"a lower-case letter", "b7b8r\n", nullptr, {"b7b8r"}, Promotion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

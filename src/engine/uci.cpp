@@ -168,8 +168,6 @@ GoLimits readGoLimits() {
     return limits;
 }
 
-bool quitting = false;
-
 // While the engine searches, "isready" is answered at once; any other
 // command ends the search, and is read after the best move.
 bool searchInterrupted() {

@@ -12,6 +12,7 @@ uint32_t rootDepth;
 uint32_t searchNodes;
 uint64_t quiesceMoves;
 uint32_t depthLimit = MaxDepth;
+uint32_t searchNodeLimit = UINT32_MAX;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
@@ -171,7 +172,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         currentPly = record;
         unmakeMove(m->move, record->undo);
         // A stopped subtree's score means nothing: drop it, store nothing.
-        if (stopFlag)
+        if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
             storeHash(SearchStore, depth, score, LowerBound, m->move);

@@ -88,8 +88,8 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     score = alphaBeta(int(rootDepth), alpha, beta);
     if (score > alpha && score < beta)
-        return !stopFlag;
-    if (stopFlag)
+        return !searchStopped();
+    if (searchStopped())
         return false;
     if (score <= alpha) {
         alpha = -MateScore;
@@ -101,12 +101,12 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     }
     score = alphaBeta(int(rootDepth), alpha, beta);
     if (score <= alpha || score >= beta) {
-        if (stopFlag)
+        if (searchStopped())
             return false;
         score = alphaBeta(int(rootDepth), -MateScore, MateScore);
         failLowFlag = 0;
     }
-    return !stopFlag;
+    return !searchStopped();
 }
 
 void iterativeDeepening() {

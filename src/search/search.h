@@ -98,9 +98,13 @@ inline ScoredMove& rootResult = plyStack[0].moves[0];
 extern uint32_t rootDepth;
 extern uint32_t searchNodes;     // alpha-beta moves made in this search
 extern uint64_t quiesceMoves;    // quiescence moves made since the tools last cleared it
-extern uint32_t depthLimit;      // deepest iteration; below MaxDepth only for tools and tests
+extern uint32_t depthLimit;      // deepest iteration
+extern uint32_t searchNodeLimit; // the search stops once it has made this many alpha-beta moves
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
+
+// A stop from the main thread, or the node limit reached.
+inline bool searchStopped() { return stopFlag || searchNodes >= searchNodeLimit; }
 
 // When set, called after every completed iteration with its depth, score,
 // node count and the principal variation as the log shows it: the engine's
