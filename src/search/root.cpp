@@ -9,6 +9,8 @@ constexpr int16_t AspirationWindow = 30;
 
 static char variationText[1024];
 
+int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
+
 // The table's move for a position, trusted only when it is legal there: a
 // key collision must never put a foreign move on the board.
 static bool playable(Move move) { return move != 0 && isLegalMove(move); }
@@ -84,7 +86,7 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
-    score = alphaBeta(int(rootDepth), alpha, beta);
+    score = rootSearch(int(rootDepth), alpha, beta);
     if (score > alpha && score < beta)
         return !stopFlag;
     if (stopFlag)
@@ -97,11 +99,11 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
         alpha = int16_t(score - 1);
         beta = MateScore;
     }
-    score = alphaBeta(int(rootDepth), alpha, beta);
+    score = rootSearch(int(rootDepth), alpha, beta);
     if (score <= alpha || score >= beta) {
         if (stopFlag)
             return false;
-        score = alphaBeta(int(rootDepth), -MateScore, MateScore);
+        score = rootSearch(int(rootDepth), -MateScore, MateScore);
         failLowFlag = 0;
     }
     return !stopFlag;

@@ -105,6 +105,9 @@ extern uint8_t mateFlag;
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
 void iterativeDeepening();
+// The search that iterativeDeepening runs at the root: alphaBeta, or a
+// scripted stand-in with which tests steer the root through chosen results.
+extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
 void principalVariation(char* text, int count);
 
 // Clears the killer moves of every ply, as at program start.
