@@ -272,3 +272,45 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         break;
     }
 }
+
+TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
+    // A book entry for the position after 1.e4 names 1...e5. Its depth,
+    // bound and score are as a load leaves them (zero: exact, depth 0,
+    // -8190), or as a search of another position left them in its slot.
+    const Move e4 = encode(E2, E4), e5 = encode(E7, E5);
+    struct Case {
+        const char* name;
+        int depth;   // of the search from the start position
+        int bookDepth;
+        int16_t bookScore;
+    };
+    const Case cases[] = {
+        {"as loaded, met by the quiescence search", 1, 0, -8190},
+        {"a deep exact score, met by the alpha-beta search", 2, 5, -500},
+    };
+    const auto search = [&](const Case& c, bool withBook) {
+        clearHashTable();
+        clearKillers();
+        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8));
+        if (withBook) {
+            UndoBlock undo;
+            saveUndoBlock(undo);
+            makeMove(e4, undo);
+            storeBookEntry(e5);
+            HashSlot* slot = probeHash();
+            slot->depth = uint32_t(c.bookDepth);
+            slot->score = uint32_t(c.bookScore + IllegalScore);
+            unmakeMove(e4, undo);
+        }
+        rootDepth = uint32_t(c.depth);
+        const int16_t score = alphaBeta(c.depth, -8100, 8100);
+        return ScoredMove{score, Node->best->move};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScoredMove plain = search(c, false);
+        const ScoredMove withBook = search(c, true);
+        EXPECT_EQ(withBook.score, plain.score);
+        EXPECT_EQ(withBook.move, plain.move);
+    }
+}

@@ -106,7 +106,7 @@ protected:
     // Writes the root's entry into slot 0 or slot 1 of its bucket. In slot 1
     // the probe at the start finds it, but the reconciliation at the end,
     // which reads slot 0 only, does not: slot 0 then holds another position.
-    static void remember(int slot, int depth, Bound bound, int16_t score, Move move) {
+    static void remember(int slot, int depth, Bound bound, int16_t score, Move move, uint16_t age = 1) {
         HashSlot* bucket = hashBucket();
         if (slot == 1) {
             bucket[0] = {};
@@ -120,7 +120,7 @@ protected:
         s.checkHigh = uint32_t(pos.hashKey >> 32);
         s.depth = uint32_t(depth);
         s.bound = bound;
-        s.age = 1;
+        s.age = age;
         s.score = uint32_t(score + IllegalScore);
     }
 };
@@ -134,24 +134,27 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         int depth;
         Bound bound;
         int16_t score;
+        uint16_t age;
         bool mateBefore;   // a mate was found by the last search
         Call first;
         ScoredMove result;   // rootResult when the first search is stopped
     };
     const Case cases[] = {
-        {"no entry", false, 0, Exact, 0, false, {2, -8100, 8100, false}, {-8190, 0}},
-        {"exact, depth 6", true, 6, Exact, 25, false, {7, -5, 55, false}, {25, PawnD4}},
-        {"exact, depth 1", true, 1, Exact, 25, false, {2, -8100, 8100, false}, {25, PawnD4}},
-        {"lower bound, depth 1", true, 1, LowerBound, 40, false, {2, -8100, 8100, false}, {40, PawnD4}},
-        {"lower bound, depth 3", true, 3, LowerBound, 40, false, {2, 40, 8100, false}, {40, PawnD4}},
-        {"upper bound, depth 3", true, 3, UpperBound, -20, false, {2, -8100, -20, false}, {-20, PawnD4}},
-        {"after a mate, no probe", true, 6, Exact, 25, true, {2, -8100, 8100, false}, {-8190, 0}},
+        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, {-8190, 0}},
+        {"exact, depth 6", true, 6, Exact, 25, 1, false, {7, -5, 55, false}, {25, PawnD4}},
+        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, {25, PawnD4}},
+        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, {40, PawnD4}},
+        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, {40, PawnD4}},
+        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, {-20, PawnD4}},
+        // A book entry's depth, bound and score are no search's result.
+        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, {25, PawnD4}},
+        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, {-8190, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
         if (c.entry)
-            remember(1, c.depth, c.bound, c.score, PawnD4);
+            remember(1, c.depth, c.bound, c.score, PawnD4, c.age);
         mateFlag = c.mateBefore;
         run({});
         ASSERT_EQ(calls.size(), 1u);

@@ -50,7 +50,7 @@ static void probeRoot(int16_t& alpha, int16_t& beta) {
     if (!slot)
         return;
     int16_t score = slotScore(*slot);
-    if (slot->depth >= 2) {
+    if (slot->depth >= 2 && slot->age != 0) {
         // An exact entry is one ply too shallow for the first iteration and a
         // bound is the edge of its window, so the entry cannot cut it.
         if (slot->bound == Exact) {
