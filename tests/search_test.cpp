@@ -59,6 +59,14 @@ TEST(Search, MatedAndStalematedRoots) {
     EXPECT_FALSE(mateFlag);
 }
 
+TEST(Search, HugeMaterialLeadIsNoMate) {
+    // No move mates here, however much material White has.
+    searchPosition("6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K w - -", 2);
+    EXPECT_FALSE(mateFlag) << rootMove();
+    EXPECT_LT(rootResult.score, MateScore - 2) << rootMove();
+    EXPECT_TRUE(isLegalMove(rootResult.move));
+}
+
 TEST(Search, WinsHangingMaterialAtSmallDepth) {
     // The knight on d5 takes the queen on c7 with check, then the rook on a8.
     searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
