@@ -190,6 +190,24 @@ TEST_F(HashTableTest, ReplacementRules) {
     }
 }
 
+TEST_F(HashTableTest, AgeCounterStepsOverTheBooksAge) {
+    struct Case {
+        uint16_t before, after;
+    };
+    const Case cases[] = {{1, 2}, {510, 511}, {511, 513}, {1023, 1025}, {65535, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        searchAge = c.before;
+        advanceSearchAge();
+        EXPECT_EQ(searchAge, c.after);
+        // A searched entry is never taken for a book entry.
+        clearHashTable();
+        storeHash(SearchStore, 3, 10, Exact, NewMove);
+        ASSERT_NE(probeHash(), nullptr);
+        EXPECT_NE(probeHash()->age, 0u);
+    }
+}
+
 TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     // A book store keeps depth, bound and score, whatever slot 0 held.
     place(ThirdKey, 0, 2, UpperBound, 7, OldMove);

@@ -131,7 +131,7 @@ void decideMove() {
     }
 
     // The thread goes back to sleep at the top of its loop.
-    ++searchAge;
+    advanceSearchAge();
     engineState = Waiting;
     wakeSearchThread();
 }

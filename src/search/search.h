@@ -40,6 +40,10 @@ extern HashSlot HashTable[2][HashBuckets][2];
 
 extern uint16_t searchAge;
 
+// After each move the engine plays from a search. Only the low 9 bits are
+// stored, and 0 there marks a book entry: the counter steps over it.
+void advanceSearchAge();
+
 inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - IllegalScore); }
 
 // A slot holds a position when its two check words equal the key's.
