@@ -261,6 +261,29 @@ TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
     }
 }
 
+TEST_F(RootControl, RepeatingTableMoveIsDoubtedAndTheNewSearchStands) {
+    // Ra2-a1 would bring about the position after 2.Ra1 a third time.
+    ASSERT_TRUE(setupPosition("3k4/8/8/8/8/8/8/R6K b - - 0 1"));
+    UndoBlock undo[7];
+    int made = 0;
+    for (Move move : {encodeMove(D8, E8, Quiet), encodeMove(A1, B1, Quiet), encodeMove(E8, D8, Quiet),
+                      encodeMove(B1, A1, Quiet), encodeMove(D8, E8, Quiet), encodeMove(A1, A2, Quiet),
+                      encodeMove(E8, D8, Quiet)}) {
+        saveUndoBlock(undo[made]);
+        makeMove(move, undo[made++]);
+    }
+    const Move repeating = encodeMove(A2, A1, Quiet);
+    const Move other = encodeMove(A2, A7, Quiet);
+    remember(0, 9, Exact, 40, repeating);
+
+    run({{500, other}, {520, other}});
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (Call{2, 0, 30, false}));
+    EXPECT_EQ(hashBucket()[0].depth, 8u);
+    EXPECT_EQ(rootResult.move, other);
+    EXPECT_EQ(rootResult.score, 520);
+}
+
 TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
     const Move line[] = {PawnE4, encodeMove(E7, E5, Quiet)};
     struct Case {

@@ -44,11 +44,12 @@ void principalVariation(char* text, int count) {
     unmakeMove(move, record->undo);
 }
 
-// The remembered result for the root sets the first depth and window.
-static void probeRoot(int16_t& alpha, int16_t& beta) {
+// The remembered result for the root sets the first depth and window. True
+// when its move would repeat the position and is doubted.
+static bool probeRoot(int16_t& alpha, int16_t& beta) {
     HashSlot* slot = probeHash();
     if (!slot)
-        return;
+        return false;
     int16_t score = slotScore(*slot);
     if (slot->depth >= 2 && slot->age != 0) {
         // An exact entry is one ply too shallow for the first iteration and a
@@ -76,7 +77,9 @@ static void probeRoot(int16_t& alpha, int16_t& beta) {
                 bucket[i].depth &= ~1u;
         alpha = 0;
         beta = AspirationWindow;
+        return true;
     }
+    return false;
 }
 
 static bool isMateWithin(int16_t score, uint32_t depth) {
@@ -122,8 +125,7 @@ void iterativeDeepening() {
     int16_t alpha = -MateScore, beta = MateScore;
 
     // A mate found last time is searched afresh.
-    if (!mateFlag)
-        probeRoot(alpha, beta);
+    const bool doubted = !mateFlag && probeRoot(alpha, beta);
 
     mateFlag = 0;
     char fen[82];
@@ -155,8 +157,10 @@ void iterativeDeepening() {
 
     currentPly = plyStack;
 
-    // The table's entry for the root has the last word, unless the
-    // search was stopped while a fail low was still being resolved.
+    // The table's entry for the root has the last word, unless the search
+    // was stopped while a fail low was still being resolved, or the entry's
+    // move was doubted: slot 0 may still hold it, deeper than the search
+    // that replaced it.
     if (!mateFlag) {
         const HashSlot& slot = hashBucket()[0];
         if (holdsPosition(slot, pos.hashKey)) {
@@ -166,7 +170,7 @@ void iterativeDeepening() {
                 if (failLowFlag)
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
-            bool keep = failLowFlag && rootResult.move != 0;
+            bool keep = (failLowFlag || doubted) && rootResult.move != 0;
             if (!keep && (slot.move == 0 || playable(Move(slot.move))))
                 rootResult = {slotScore(slot), Move(slot.move)};
         }
