@@ -67,7 +67,12 @@ enum StoreRule : uint8_t {
 
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
 
-// Slot 0 of the position's bucket becomes its book entry: key, move, age 0.
+// Searched entries never carry age 0, which is the book's.
+inline bool isBookEntry(const HashSlot& slot) { return slot.age == 0 && slot.move != 0; }
+
+// The position's book entry: key, move, age 0, in slot 0 of its bucket, or in
+// slot 1 when slot 0 holds another book position. When both do, the position
+// goes without.
 void storeBookEntry(Move move);
 
 // ---------------------------------------------------------------------------

@@ -80,10 +80,19 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
     }
 }
 
+// A book entry keeps its slot against the other book positions of its bucket.
+static bool heldByOtherBookPosition(const HashSlot& slot) { return isBookEntry(slot) && !matches(slot); }
+
 void storeBookEntry(Move move) {
-    HashSlot& slot = hashBucket()[0];
-    slot.move = move;
-    slot.checkLow = keyLow() >> 16;
-    slot.checkHigh = keyHigh();
-    slot.age = 0;
+    HashSlot* bucket = hashBucket();
+    HashSlot* slot = &bucket[0];
+    if (heldByOtherBookPosition(bucket[0])) {
+        if (heldByOtherBookPosition(bucket[1]))
+            return;
+        slot = &bucket[1];
+    }
+    slot->move = move;
+    slot->checkLow = keyLow() >> 16;
+    slot->checkHigh = keyHigh();
+    slot->age = 0;
 }
