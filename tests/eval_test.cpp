@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "eval/eval.h"
@@ -115,6 +116,23 @@ TEST(Evaluate, TurnedBoardScoresTheSameForItsSideToMove) {
         std::string other = turned(fen);
         int16_t score = evaluateFen(fen);
         EXPECT_EQ(evaluateFen(other), score) << fen << " turned is " << other;
+    }
+}
+
+TEST(Evaluate, HugeMaterialLeadStaysBelowEveryMateScore) {
+    // Only "setboard" reaches such positions; mates start at this distance
+    // from the root, the deepest the search can reach.
+    const int lowestMate = MateScore - PlyStackSize;
+    const char* fens[] = {
+        "6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K w - -",
+        "6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K b - -",
+        "qqqq3k/qqqq4/nbbrr3/8/8/8/6PP/6RK w - -",
+        "qqqq3k/qqqq4/nbbrr3/8/8/8/6PP/6RK b - -",
+    };
+    for (const char* fen : fens) {
+        const int score = evaluateFen(fen);
+        EXPECT_LT(std::abs(score), lowestMate) << fen;
+        EXPECT_GT(std::abs(score), 5000) << fen;
     }
 }
 

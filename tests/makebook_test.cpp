@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,47 @@ TEST(Makebook, BadMoveStopsWithItsLineNumber) {
     }
 }
 
+TEST(Makebook, WarnsOfAPositionThatFindsItsBucketFull) {
+    // After these three openings White is to move in three positions that
+    // share one bucket of the table, which holds two.
+    const std::vector<Line> openings = {
+        {quiet(E2, E4), quiet(A7, A6), quiet(F1, E2), quiet(H7, H5)},
+        {quiet(E2, E4), quiet(H7, H5), quiet(A2, A4), quiet(B7, B6)},
+        {quiet(E2, E4), quiet(B7, B6), quiet(D1, E2), quiet(G7, G5)},
+    };
+    ASSERT_TRUE(newGame(StartFen, false));
+    std::set<const HashSlot*> buckets;
+    std::set<uint64_t> keys;
+    for (const Line& opening : openings) {
+        UndoBlock undo[4];
+        for (size_t i = 0; i < opening.size(); ++i) {
+            saveUndoBlock(undo[i]);
+            makeMove(opening[i], undo[i]);
+        }
+        buckets.insert(hashBucket());
+        keys.insert(pos.hashKey);
+        for (size_t i = opening.size(); i-- > 0;)
+            unmakeMove(opening[i], undo[i]);
+    }
+    ASSERT_EQ(buckets.size(), 1u);
+    ASSERT_EQ(keys.size(), 3u);
+
+    const std::string source =
+        "1. e4 a6 2. Be2 h5 3. d4\n"
+        "1. e4 h5 2. a4 b6 3. d4\n"
+        "# the third position has no room left\n"
+        "1. e4 b6 2. Qe2 g5 3. d4\n";
+    const std::string book = scratchDir() + "/crowded.book";
+    ToolRun run = makebookFromText(source, book);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(":4: warning: the position before 3. d4 has no book entry"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("warning"), run.errors.rfind("warning")) << run.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(parseBook(readFile(book), lines));
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 static int unitsOf(int colour) {
     int units = 0;
     for (int s = 0; s < 64; ++s)
@@ -185,6 +227,38 @@ TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
         EXPECT_TRUE(slot && slot->age == 0 && slot->move != 0) << "no reply to move " << first;
         unmakeMove(first, undo[0]);
     }
+}
+
+// Positions that share a table bucket take its two slots, so none is lost.
+TEST(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
+    const std::string book = scratchDir() + "/every.book";
+    ToolRun run = makebook(ShippedSource, book);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    std::vector<Line> lines;
+    ASSERT_TRUE(parseBook(readFile(book), lines));
+    ASSERT_TRUE(newGame(StartFen, false));
+    ASSERT_TRUE(loadBook(book.c_str()));
+
+    ScoredMove list[MaxMoves];
+    UndoBlock undo[MaxBookLine];
+    int missing = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        for (size_t i = 0; i < line.size(); ++i) {
+            generateMoves[pos.sideToMove](list);
+            const HashSlot* slot = probeHash();
+            if (!slot || !isBookEntry(*slot)) {
+                ADD_FAILURE() << "no entry before move " << i + 1 << " of the book's line " << n + 1;
+                ++missing;
+            }
+            saveUndoBlock(undo[i]);
+            makeMove(line[i], undo[i]);
+        }
+        for (size_t i = line.size(); i-- > 0;)
+            unmakeMove(line[i], undo[i]);
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 // The build keeps the engine's run directory supplied with the compiled book.

@@ -59,6 +59,14 @@ TEST(Search, MatedAndStalematedRoots) {
     EXPECT_FALSE(mateFlag);
 }
 
+TEST(Search, HugeMaterialLeadIsNoMate) {
+    // No move mates here, however much material White has.
+    searchPosition("6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K w - -", 2);
+    EXPECT_FALSE(mateFlag) << rootMove();
+    EXPECT_LT(rootResult.score, MateScore - 2) << rootMove();
+    EXPECT_TRUE(isLegalMove(rootResult.move));
+}
+
 TEST(Search, WinsHangingMaterialAtSmallDepth) {
     // The knight on d5 takes the queen on c7 with check, then the rook on a8.
     searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
@@ -130,4 +138,25 @@ TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
     depthLimit = MaxDepth;
     EXPECT_NE(rootResult.move, 0);
     EXPECT_TRUE(isLegalMove(rootResult.move));
+}
+
+TEST(Search, DoubtedRepetitionStaysDoubted) {
+    // The rook shuffles while the black king steps back and forth: Ra2-a1
+    // would bring about the position after 2.Ra1 a third time. The table
+    // still names that move from a deeper search than the one that follows.
+    ASSERT_TRUE(newGame("3k4/8/8/8/8/8/8/R6K b - - 0 1", false));
+    for (const char* move : {"d8e8", "a1b1", "e8d8", "b1a1", "d8e8", "a1a2", "e8d8"})
+        ASSERT_TRUE(playGameMove(textToMove(move)));
+    const Move repeating = textToMove("a2a1");
+    ASSERT_TRUE(wouldRepeat(repeating, 2));
+    storeHash(SearchStore, 9, 40, Exact, repeating);
+
+    clearKillers();
+    engineState = Waiting;
+    stopFlag = 0;
+    depthLimit = 3;
+    iterativeDeepening();
+    depthLimit = MaxDepth;
+    EXPECT_NE(rootResult.move, repeating);
+    EXPECT_GT(rootResult.score, 300) << rootMove();
 }

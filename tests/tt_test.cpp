@@ -190,6 +190,69 @@ TEST_F(HashTableTest, ReplacementRules) {
     }
 }
 
+TEST_F(HashTableTest, BookPositionsShareABucketTwoAtATime) {
+    enum Holder { Empty, Ours, OtherBook, ThirdBook, OtherSearched };
+    struct Case {
+        const char* name;
+        Holder slot0, slot1;
+        int written;   // the slot that takes the entry, -1 none
+    };
+    const Case cases[] = {
+        {"empty bucket", Empty, Empty, 0},
+        {"its own entry in slot 0", Ours, Empty, 0},
+        {"a searched position in slot 0", OtherSearched, OtherBook, 0},
+        {"another book position in slot 0", OtherBook, Empty, 1},
+        {"another book position in slot 0, a searched one in slot 1", OtherBook, OtherSearched, 1},
+        {"its own entry in slot 1", OtherBook, Ours, 1},
+        {"two other book positions", OtherBook, ThirdBook, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        const Holder holders[2] = {c.slot0, c.slot1};
+        for (int i = 0; i < 2; ++i) {
+            switch (holders[i]) {
+            case Empty: break;
+            case Ours: place(Key, i, 0, Exact, 0, OldMove); break;
+            case OtherBook: place(OtherKey, i, 0, Exact, 0, OldMove); break;
+            case ThirdBook: place(ThirdKey, i, 0, Exact, 0, OldMove); break;
+            case OtherSearched: place(OtherKey, i, 4, Exact, 3, OldMove); break;
+            }
+        }
+        HashSlot before[2] = {hashBucket()[0], hashBucket()[1]};
+        storeBookEntry(NewMove);
+
+        HashSlot* bucket = hashBucket();
+        if (c.written < 0) {
+            EXPECT_EQ(std::memcmp(bucket, before, sizeof before), 0);
+            EXPECT_EQ(probeHash(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(probeHash(), &bucket[c.written]);
+        EXPECT_TRUE(isBookEntry(bucket[c.written]));
+        EXPECT_EQ(bucket[c.written].move, NewMove);
+        EXPECT_EQ(std::memcmp(&bucket[1 - c.written], &before[1 - c.written], sizeof(HashSlot)), 0);
+    }
+}
+
+TEST_F(HashTableTest, AgeCounterStepsOverTheBooksAge) {
+    struct Case {
+        uint16_t before, after;
+    };
+    const Case cases[] = {{1, 2}, {510, 511}, {511, 513}, {1023, 1025}, {65535, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        searchAge = c.before;
+        advanceSearchAge();
+        EXPECT_EQ(searchAge, c.after);
+        // A searched entry is never taken for a book entry.
+        clearHashTable();
+        storeHash(SearchStore, 3, 10, Exact, NewMove);
+        ASSERT_NE(probeHash(), nullptr);
+        EXPECT_NE(probeHash()->age, 0u);
+    }
+}
+
 TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     // A book store keeps depth, bound and score, whatever slot 0 held.
     place(ThirdKey, 0, 2, UpperBound, 7, OldMove);

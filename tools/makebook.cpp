@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,10 +145,18 @@ static Move findMove(const std::string& text, std::string& error) {
     return legal == 1 ? found : 0;
 }
 
-// A move made on the board and what it takes to unmake it.
+// A move made on the board, its text and what it takes to unmake it.
 struct PlayedMove {
     Move move;
+    std::string text;
     UndoBlock undo;
+};
+
+// A line of the book and the source row it came from.
+struct BookLine {
+    int row;
+    std::vector<Move> moves;
+    std::vector<std::string> texts;
 };
 
 // Plays the words of one source row; the moves stay on the board for the
@@ -172,7 +181,7 @@ static bool playLine(std::istringstream& words, std::vector<PlayedMove>& line, s
         Move move = findMove(word, error);
         if (!move)
             return false;
-        line.push_back({move, {}});
+        line.push_back({move, word, {}});
         saveUndoBlock(line.back().undo);
         makeMove(move, line.back().undo);
         const bool marked = word.find_first_of("+#") != std::string::npos;
@@ -189,15 +198,15 @@ static void takeBack(const std::vector<PlayedMove>& line) {
         unmakeMove(line[i].move, line[i].undo);
 }
 
-static bool writeBook(const char* fileName, const std::vector<std::vector<Move>>& lines) {
+static bool writeBook(const char* fileName, const std::vector<BookLine>& lines) {
     const std::string scratch = std::string(fileName) + ".part";
     std::FILE* file = std::fopen(scratch.c_str(), "wb");
     if (!file)
         return false;
     bool written = std::fprintf(file, "%zu\n", lines.size()) > 0;
-    for (const std::vector<Move>& line : lines) {
-        written = written && std::fputc(int(line.size()), file) != EOF;
-        for (Move move : line) {
+    for (const BookLine& line : lines) {
+        written = written && std::fputc(int(line.moves.size()), file) != EOF;
+        for (Move move : line.moves) {
             const unsigned char bytes[2] = {static_cast<unsigned char>(move & 0xff), static_cast<unsigned char>(move >> 8)};
             written = written && std::fwrite(bytes, 1, 2, file) == 2;
         }
@@ -208,6 +217,34 @@ static bool writeBook(const char* fileName, const std::vector<std::vector<Move>>
         return false;
     }
     return true;
+}
+
+// A bucket of the table holds two book positions; a third has no entry, and
+// the engine searches where the book would have answered. Which of them goes
+// without depends on the line the engine draws last, so this is a warning,
+// not a refusal.
+static void warnOfPositionsWithoutEntry(const char* source, const std::vector<BookLine>& lines) {
+    clearHashTable();
+    for (const BookLine& line : lines)
+        storeBookLine(line.moves.data(), int(line.moves.size()));
+    std::set<std::pair<int, uint64_t>> reported;
+    ScoredMove list[MaxMoves];
+    UndoBlock undo[MaxBookLine];
+    for (const BookLine& line : lines) {
+        for (size_t i = 0; i < line.moves.size(); ++i) {
+            generateMoves[pos.sideToMove](list);
+            const HashSlot* slot = probeHash();
+            if ((!slot || !isBookEntry(*slot)) && reported.insert({pos.sideToMove, pos.hashKey}).second)
+                std::fprintf(stderr,
+                             "%s:%d: warning: the position before %zu%s %s has no book entry: two other book "
+                             "positions fill its table bucket\n",
+                             source, line.row, i / 2 + 1, i % 2 ? "..." : ".", line.texts[i].c_str());
+            saveUndoBlock(undo[i]);
+            makeMove(line.moves[i], undo[i]);
+        }
+        for (size_t i = line.moves.size(); i-- > 0;)
+            unmakeMove(line.moves[i], undo[i]);
+    }
 }
 
 int runMakebook(int argc, char** argv) {
@@ -225,7 +262,7 @@ int runMakebook(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<std::vector<Move>> lines;
+    std::vector<BookLine> lines;
     std::string row;
     for (int number = 1; std::getline(source, row); ++number) {
         const size_t comment = row.find('#');
@@ -241,9 +278,11 @@ int runMakebook(int argc, char** argv) {
             return 1;
         }
         if (!line.empty()) {
-            lines.emplace_back();
-            for (const PlayedMove& made : line)
-                lines.back().push_back(made.move);
+            lines.push_back({number, {}, {}});
+            for (const PlayedMove& made : line) {
+                lines.back().moves.push_back(made.move);
+                lines.back().texts.push_back(made.text);
+            }
         }
         if (pos.hashKey != startPositionKey()) {
             std::fprintf(stderr, "%s:%d: the line did not return to the start position\n", argv[0], number);
@@ -254,6 +293,7 @@ int runMakebook(int argc, char** argv) {
         std::fprintf(stderr, "%s: no lines\n", argv[0]);
         return 1;
     }
+    warnOfPositionsWithoutEntry(argv[0], lines);
     if (!writeBook(argv[1], lines)) {
         std::fprintf(stderr, "%s: cannot be written\n", argv[1]);
         return 1;

@@ -132,6 +132,6 @@ void decideMove() {
         }
     }
 
-    ++searchAge;
+    advanceSearchAge();
     engineState = Waiting;
 }

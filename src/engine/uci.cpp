@@ -244,7 +244,7 @@ void goCommand() {
     }
     searchNodeLimit = UINT32_MAX;
     sendBestMove();
-    ++searchAge;
+    advanceSearchAge();
 }
 
 }  // namespace

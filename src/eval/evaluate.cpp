@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 
 #include "eval/eval.h"
@@ -9,6 +10,10 @@ constexpr int16_t KnightValue = PieceValue[WhiteKnight];
 constexpr int16_t BishopValue = PieceValue[WhiteBishop];
 constexpr int16_t RookValue = PieceValue[WhiteRook];
 constexpr int16_t QueenValue = PieceValue[WhiteQueen];
+
+// Far inside the mate scores: a set-up position may pile up enough material
+// to pass them, and must never pass for a mate.
+constexpr int EvaluationLimit = 7000;
 
 constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
 constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
@@ -115,6 +120,6 @@ int16_t evaluate() {
     if (insufficientMaterial())
         return 0;
     const int m = pos.material;
-    const int16_t score = int16_t(sideScore<White>(m) - sideScore<Black>(m));
-    return pos.sideToMove == White ? score : int16_t(-score);
+    const int score = std::clamp(sideScore<White>(m) - sideScore<Black>(m), -EvaluationLimit, EvaluationLimit);
+    return int16_t(pos.sideToMove == White ? score : -score);
 }

@@ -42,7 +42,9 @@ bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t
     if (!slot)
         return false;
     hashMove = Move(slot->move);
-    if (int(slot->depth) < depth)
+    // Age 0 is the book's: its entries name a move to try first, and their
+    // depth, bound and score are no search's result.
+    if (slot->age == 0 || int(slot->depth) < depth)
         return false;
     int16_t score = slotScore(*slot);
     switch (slot->bound) {

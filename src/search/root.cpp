@@ -10,6 +10,7 @@ constexpr int16_t AspirationWindow = 30;
 static char variationText[1024];
 
 void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
 
 // The table's move for a position, trusted only when it is legal there: a
 // key collision must never put a foreign move on the board.
@@ -44,13 +45,14 @@ void principalVariation(char* text, int count) {
     unmakeMove(move, record->undo);
 }
 
-// The remembered result for the root sets the first depth and window.
-static void probeRoot(int16_t& alpha, int16_t& beta) {
+// The remembered result for the root sets the first depth and window. True
+// when its move would repeat the position and is doubted.
+static bool probeRoot(int16_t& alpha, int16_t& beta) {
     HashSlot* slot = probeHash();
     if (!slot)
-        return;
+        return false;
     int16_t score = slotScore(*slot);
-    if (slot->depth >= 2) {
+    if (slot->depth >= 2 && slot->age != 0) {
         // An exact entry is one ply too shallow for the first iteration and a
         // bound is the edge of its window, so the entry cannot cut it.
         if (slot->bound == Exact) {
@@ -76,7 +78,9 @@ static void probeRoot(int16_t& alpha, int16_t& beta) {
                 bucket[i].depth &= ~1u;
         alpha = 0;
         beta = AspirationWindow;
+        return true;
     }
+    return false;
 }
 
 static bool isMateWithin(int16_t score, uint32_t depth) {
@@ -86,7 +90,7 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
-    score = alphaBeta(int(rootDepth), alpha, beta);
+    score = rootSearch(int(rootDepth), alpha, beta);
     if (score > alpha && score < beta)
         return !searchStopped();
     if (searchStopped())
@@ -99,11 +103,11 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
         alpha = int16_t(score - 1);
         beta = MateScore;
     }
-    score = alphaBeta(int(rootDepth), alpha, beta);
+    score = rootSearch(int(rootDepth), alpha, beta);
     if (score <= alpha || score >= beta) {
         if (searchStopped())
             return false;
-        score = alphaBeta(int(rootDepth), -MateScore, MateScore);
+        score = rootSearch(int(rootDepth), -MateScore, MateScore);
         failLowFlag = 0;
     }
     return !searchStopped();
@@ -122,8 +126,7 @@ void iterativeDeepening() {
     int16_t alpha = -MateScore, beta = MateScore;
 
     // A mate found last time is searched afresh.
-    if (!mateFlag)
-        probeRoot(alpha, beta);
+    const bool doubted = !mateFlag && probeRoot(alpha, beta);
 
     mateFlag = 0;
     char fen[82];
@@ -157,8 +160,10 @@ void iterativeDeepening() {
 
     currentPly = plyStack;
 
-    // The table's entry for the root has the last word, unless the
-    // search was stopped while a fail low was still being resolved.
+    // The table's entry for the root has the last word, unless the search
+    // was stopped while a fail low was still being resolved, or the entry's
+    // move was doubted: slot 0 may still hold it, deeper than the search
+    // that replaced it.
     if (!mateFlag) {
         const HashSlot& slot = hashBucket()[0];
         if (holdsPosition(slot, pos.hashKey)) {
@@ -168,7 +173,7 @@ void iterativeDeepening() {
                 if (failLowFlag)
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
-            bool keep = failLowFlag && rootResult.move != 0;
+            bool keep = (failLowFlag || doubted) && rootResult.move != 0;
             if (!keep && (slot.move == 0 || playable(Move(slot.move))))
                 rootResult = {slotScore(slot), Move(slot.move)};
         }

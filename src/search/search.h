@@ -40,6 +40,10 @@ extern HashSlot HashTable[2][HashBuckets][2];
 
 extern uint16_t searchAge;
 
+// After each move the engine plays from a search. Only the low 9 bits are
+// stored, and 0 there marks a book entry: the counter steps over it.
+void advanceSearchAge();
+
 inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - IllegalScore); }
 
 // A slot holds a position when its two check words equal the key's.
@@ -63,7 +67,12 @@ enum StoreRule : uint8_t {
 
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
 
-// Slot 0 of the position's bucket becomes its book entry: key, move, age 0.
+// Searched entries never carry age 0, which is the book's.
+inline bool isBookEntry(const HashSlot& slot) { return slot.age == 0 && slot.move != 0; }
+
+// The position's book entry: key, move, age 0, in slot 0 of its bucket, or in
+// slot 1 when slot 0 holds another book position. When both do, the position
+// goes without.
 void storeBookEntry(Move move);
 
 // ---------------------------------------------------------------------------
@@ -114,6 +123,9 @@ extern void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, co
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
 void iterativeDeepening();
+// The search that iterativeDeepening runs at the root: alphaBeta, or a
+// scripted stand-in with which tests steer the root through chosen results.
+extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
 void principalVariation(char* text, int count);
 
 // Clears the killer moves of every ply, as at program start.

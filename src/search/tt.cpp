@@ -5,6 +5,14 @@
 HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
 
+constexpr uint16_t StoredAgeMask = 0x1ff;
+
+void advanceSearchAge() {
+    ++searchAge;
+    if ((searchAge & StoredAgeMask) == 0)
+        ++searchAge;
+}
+
 static uint32_t keyLow() { return uint32_t(pos.hashKey); }
 static uint32_t keyHigh() { return uint32_t(pos.hashKey >> 32); }
 
@@ -42,7 +50,7 @@ static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move mo
     slot.checkHigh = keyHigh();
     slot.depth = uint32_t(depth) & 0x7f;
     slot.bound = bound;
-    slot.age = searchAge & 0x1ff;
+    slot.age = searchAge & StoredAgeMask;
     slot.score = uint32_t(score + IllegalScore);
 }
 
@@ -72,10 +80,19 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
     }
 }
 
+// A book entry keeps its slot against the other book positions of its bucket.
+static bool heldByOtherBookPosition(const HashSlot& slot) { return isBookEntry(slot) && !matches(slot); }
+
 void storeBookEntry(Move move) {
-    HashSlot& slot = hashBucket()[0];
-    slot.move = move;
-    slot.checkLow = keyLow() >> 16;
-    slot.checkHigh = keyHigh();
-    slot.age = 0;
+    HashSlot* bucket = hashBucket();
+    HashSlot* slot = &bucket[0];
+    if (heldByOtherBookPosition(bucket[0])) {
+        if (heldByOtherBookPosition(bucket[1]))
+            return;
+        slot = &bucket[1];
+    }
+    slot->move = move;
+    slot->checkLow = keyLow() >> 16;
+    slot->checkHigh = keyHigh();
+    slot->age = 0;
 }

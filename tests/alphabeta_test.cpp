@@ -1,0 +1,316 @@
+// Single nodes of the alpha-beta and quiescence searches, driven on small
+// fixture positions with the table and the killers set by hand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace {
+
+// The node's record: the one above it holds the move that led here, as in
+// the search.
+PlyRecord* const Node = plyStack + 2;
+
+class NodeSearch : public testing::Test {
+protected:
+    void SetUp() override {
+        clearHashTable();
+        clearKillers();
+        stopFlag = 0;
+        searchNodes = 0;
+        quiesceMoves = 0;
+    }
+    void TearDown() override {
+        currentPly = plyStack;
+        stopFlag = 0;
+        clearKillers();
+        clearHashTable();
+    }
+
+    // Sets the position up and plays the move from it as the search would,
+    // making the node's record current.
+    static void reach(const char* fen, Move lastMove) {
+        ASSERT_TRUE(setupPosition(fen)) << fen;
+        PlyRecord* parent = Node - 1;
+        saveUndoBlock(parent->undo);
+        makeMove(lastMove, parent->undo);
+        parent->moves[0] = {0, lastMove};
+        parent->current = parent->moves;
+        currentPly = Node;
+        Node->needsMoves = 1;
+    }
+
+    // Writes an entry for the current position straight into slot 0.
+    static void remember(int depth, Bound bound, int16_t score, Move move) {
+        HashSlot& s = hashBucket()[0];
+        s = {};
+        s.move = move;
+        s.checkLow = uint32_t(pos.hashKey) >> 16;
+        s.checkHigh = uint32_t(pos.hashKey >> 32);
+        s.depth = uint32_t(depth);
+        s.bound = bound;
+        s.age = 1;
+        s.score = uint32_t(score + IllegalScore);
+    }
+
+    // The evaluation after a move, as the side that made it sees it.
+    static int16_t evaluationAfter(Move move) {
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(move, undo);
+        int16_t score = int16_t(-evaluate());
+        unmakeMove(move, undo);
+        return score;
+    }
+};
+
+constexpr Move encode(int from, int to, int kind = Quiet) { return encodeMove(from, to, kind); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Quiescence
+
+TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        Move lastMove;
+        int alphaBelow, betaAbove;   // the window around the node's evaluation
+    };
+    const Case cases[] = {
+        // Black could take on e4, but the evaluation already reaches beta.
+        {"stand pat at beta", "4k3/8/8/3p4/8/8/4P2P/4K3 w - -", encode(E2, E4), -50, 0},
+        {"stand pat above beta", "4k3/8/8/3p4/8/8/4P2P/4K3 w - -", encode(E2, E4), -50, -10},
+        {"no capture", "4k3/8/8/8/8/8/4P3/4K3 w - -", encode(E1, D1), -1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reach(c.fen, c.lastMove);
+        quiesceMoves = 0;
+        const int16_t e = evaluate();
+        ASSERT_NE(e, 0);
+        EXPECT_EQ(quiesce(0, int16_t(e + c.alphaBelow), int16_t(e + c.betaAbove)), e);
+        EXPECT_EQ(Node->best, &Node->placeholder);
+        EXPECT_EQ(quiesceMoves, 0u);
+        EXPECT_EQ(probeHash(), nullptr);
+    }
+}
+
+TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
+    struct Case {
+        uint32_t rootDepth;
+        int16_t qdepth;
+        int16_t score;
+    };
+    const Case cases[] = {{4, -2, -8094}, {1, 0, -8099}, {10, -7, -8083}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "root depth " << c.rootDepth << ", qdepth " << c.qdepth);
+        clearHashTable();
+        reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8));
+        rootDepth = c.rootDepth;
+        EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
+        EXPECT_EQ(Node->best, &Node->placeholder);
+        const HashSlot* slot = probeHash();
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->move, 0u);
+        EXPECT_EQ(slot->depth, 0u);
+        EXPECT_EQ(slot->bound, Exact);
+        EXPECT_EQ(slotScore(*slot), c.score);
+    }
+}
+
+TEST_F(NodeSearch, CaptureLeavingKingAndMinorAgainstKingScoresZeroUnsearched) {
+    // Nc4xe5 leaves king and knight against king; the black king could take
+    // back, but the position is not searched further.
+    reach("8/5k2/8/4r3/2N5/8/8/7K b - -", encode(F7, F6));
+    ASSERT_LT(evaluate(), 0);
+    EXPECT_EQ(quiesce(0, -8100, 8100), 0);
+    EXPECT_EQ(Node->best->move, encode(C4, E5, Capture));
+    EXPECT_EQ(quiesceMoves, 1u);
+}
+
+TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
+    // Qd1xd5 wins a pawn unless the e6 pawn's recapture is seen.
+    const Move queenTakes = encode(D1, D5, Capture);
+    reach("5k2/8/4p3/3p4/8/8/8/3QK3 b - -", encode(F8, E8));
+    const int16_t standPat = evaluate();
+    const int16_t afterCapture = evaluationAfter(queenTakes);
+    ASSERT_GT(afterCapture, standPat);
+
+    EXPECT_EQ(quiesce(QuiesceFloor, -8100, 8100), afterCapture);
+    EXPECT_EQ(quiesceMoves, 1u);
+
+    quiesceMoves = 0;
+    clearHashTable();
+    EXPECT_EQ(quiesce(QuiesceFloor + 1, -8100, 8100), standPat);
+    EXPECT_EQ(quiesceMoves, 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Alpha-beta
+
+TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
+    struct Case {
+        const char* name;
+        uint32_t rootDepth;   // the node searches depth 2
+        int depth;
+        Bound bound;
+        int16_t score;
+        bool decides;
+    };
+    // The window is -100, 100.
+    const Case cases[] = {
+        {"exact of the same depth", 3, 2, Exact, 37, true},
+        {"exact, deeper", 3, 5, Exact, 37, true},
+        {"exact, shallower", 3, 1, Exact, 37, false},
+        {"lower bound at beta", 3, 2, LowerBound, 100, true},
+        {"lower bound inside", 3, 2, LowerBound, 37, false},
+        {"upper bound at alpha", 3, 2, UpperBound, -100, true},
+        {"upper bound inside", 3, 2, UpperBound, 37, false},
+        {"at the root", 2, 5, Exact, 37, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        remember(c.depth, c.bound, c.score, encode(E8, D7));
+        rootDepth = c.rootDepth;
+        searchNodes = 0;
+        Node->listEnd = Node->moves;
+        const int16_t score = alphaBeta(2, -100, 100);
+        if (c.decides) {
+            EXPECT_EQ(score, c.score);
+            EXPECT_EQ(Node->best, &Node->placeholder);
+            EXPECT_EQ(Node->placeholder.score, c.score);
+            EXPECT_EQ(Node->needsMoves, 1);
+            EXPECT_EQ(Node->listEnd, Node->moves);
+            EXPECT_EQ(searchNodes, 0u);
+        } else {
+            EXPECT_GT(searchNodes, 0u);
+            EXPECT_NE(Node->best, &Node->placeholder);
+        }
+    }
+}
+
+TEST_F(NodeSearch, HashMoveGoesFirstEvenWhenItIsAKiller) {
+    const Move kingUp = encode(E1, E2), rookUp = encode(H1, H2), rookAcross = encode(H1, F1);
+    struct Case {
+        const char* name;
+        Move hashMove, killer1, killer2;
+        Move first, second;
+    };
+    const Case cases[] = {
+        {"killers only", 0, rookUp, rookAcross, rookUp, rookAcross},
+        {"hash move is the first killer", kingUp, kingUp, rookAcross, kingUp, rookAcross},
+        {"hash move is the second killer", kingUp, rookUp, kingUp, kingUp, rookUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        reach("4k3/8/8/8/8/8/8/4K2R b - -", encode(E8, D8));
+        if (c.hashMove)
+            remember(0, UpperBound, 0, c.hashMove);
+        Node->killer1 = c.killer1;
+        Node->killer2 = c.killer2;
+        rootDepth = 2;
+        alphaBeta(1, -8100, 8100);
+        // Selection swaps each move searched to the front of the rest.
+        EXPECT_EQ(Node->moves[0].move, c.first);
+        EXPECT_EQ(Node->moves[1].move, c.second);
+    }
+}
+
+TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
+    // The hash move e4 and the killer d4 are decided at once by the table;
+    // the third move's subtree is far too deep to finish before the stop.
+    const Move e4 = encode(E2, E4), d4 = encode(D2, D4);
+    constexpr int Depth = 40;
+    const auto decideAfter = [](Move move, int16_t score) {
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(move, undo);
+        remember(60, Exact, score, 0);
+        unmakeMove(move, undo);
+    };
+
+    // A stop that comes before the third move is made is tried again, later.
+    for (int waitMs = 20;; waitMs *= 2) {
+        ASSERT_LT(waitMs, 20000) << "the search never reached its third move";
+        clearHashTable();
+        clearKillers();
+        reach("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(G8, F6));
+        decideAfter(e4, 30);
+        decideAfter(d4, -20);
+        // Deep enough that no store from within the subtree replaces it.
+        remember(Depth - 1, UpperBound, 0, e4);
+        const HashSlot entry = *probeHash();
+        Node->killer1 = d4;
+        rootDepth = Depth + 1;
+        searchNodes = 0;
+        const Position before = pos;
+
+        int16_t score = 0;
+        std::thread search([&] { score = alphaBeta(Depth, -8100, 8100); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        stopFlag = 1;
+        search.join();
+        stopFlag = 0;
+        if (searchNodes < 3)
+            continue;
+
+        EXPECT_EQ(score, 20);
+        EXPECT_EQ(Node->best->move, d4);
+        EXPECT_EQ(currentPly, Node);
+        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+        ASSERT_NE(probeHash(), nullptr);
+        EXPECT_EQ(std::memcmp(probeHash(), &entry, sizeof entry), 0);
+        break;
+    }
+}
+
+TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
+    // A book entry for the position after 1.e4 names 1...e5. Its depth,
+    // bound and score are as a load leaves them (zero: exact, depth 0,
+    // -8190), or as a search of another position left them in its slot.
+    const Move e4 = encode(E2, E4), e5 = encode(E7, E5);
+    struct Case {
+        const char* name;
+        int depth;   // of the search from the start position
+        int bookDepth;
+        int16_t bookScore;
+    };
+    const Case cases[] = {
+        {"as loaded, met by the quiescence search", 1, 0, -8190},
+        {"a deep exact score, met by the alpha-beta search", 2, 5, -500},
+    };
+    const auto search = [&](const Case& c, bool withBook) {
+        clearHashTable();
+        clearKillers();
+        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8));
+        if (withBook) {
+            UndoBlock undo;
+            saveUndoBlock(undo);
+            makeMove(e4, undo);
+            storeBookEntry(e5);
+            HashSlot* slot = probeHash();
+            slot->depth = uint32_t(c.bookDepth);
+            slot->score = uint32_t(c.bookScore + IllegalScore);
+            unmakeMove(e4, undo);
+        }
+        rootDepth = uint32_t(c.depth);
+        const int16_t score = alphaBeta(c.depth, -8100, 8100);
+        return ScoredMove{score, Node->best->move};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScoredMove plain = search(c, false);
+        const ScoredMove withBook = search(c, true);
+        EXPECT_EQ(withBook.score, plain.score);
+        EXPECT_EQ(withBook.move, plain.move);
+    }
+}

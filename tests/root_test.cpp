@@ -1,0 +1,331 @@
+// The root control: iterative deepening steered through a scripted stand-in
+// for the root's alpha-beta search, and the principal variation.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+
+namespace {
+
+constexpr Move PawnE4 = encodeMove(E2, E4, Quiet);
+constexpr Move PawnD4 = encodeMove(D2, D4, Quiet);
+constexpr Move PawnC4 = encodeMove(C2, C4, Quiet);
+constexpr Move KnightF3 = encodeMove(G1, F3, Quiet);
+
+struct Call {
+    int depth;
+    int16_t alpha, beta;
+    bool failLow;   // failLowFlag while this search ran
+
+    bool operator==(const Call&) const = default;
+};
+
+void PrintTo(const Call& c, std::ostream* out) {
+    *out << "(" << c.depth << ", " << c.alpha << ", " << c.beta << (c.failLow ? ", fail low)" : ")");
+}
+
+// One scripted result of the root's search.
+struct Step {
+    int16_t score;
+    Move move = PawnE4;
+    bool stop = false;    // the main thread stops the search meanwhile
+    bool force = false;   // the main thread switches to Force meanwhile
+};
+
+std::vector<Call> calls;
+std::vector<Step> script;
+size_t nextStep;
+
+// Records the window, and returns the next scripted result with its move as
+// the root's best. A search past the end of the script is stopped.
+int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
+    calls.push_back({depth, alpha, beta, failLowFlag != 0});
+    const Step step = nextStep < script.size() ? script[nextStep++] : Step{0, PawnE4, true};
+    PlyRecord* root = currentPly;
+    root->moves[0] = {step.score, step.move};
+    root->best = &root->moves[0];
+    if (step.stop)
+        stopFlag = 1;
+    if (step.force)
+        engineState = Force;
+    return step.score;
+}
+
+// The log of this test process, opened once, and read from a given offset.
+const std::string& logPath() {
+    static const std::string path = [] {
+        std::string name = testing::TempDir() + "trovik-root-test-" + std::to_string(getpid()) + ".log";
+        openLog(name.c_str());
+        return name;
+    }();
+    return path;
+}
+
+std::string logSince(std::streamoff offset) {
+    std::ifstream in(logPath());
+    in.seekg(offset);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RootControl : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(setupPosition(StartFen));
+        clearSearchState();
+        clearKillers();
+        depthLimit = MaxDepth;
+        rootSearch = scriptedSearch;
+    }
+    void TearDown() override {
+        rootSearch = alphaBeta;
+        stopFlag = 0;
+        failLowFlag = 0;
+        engineState = Waiting;
+        depthLimit = MaxDepth;
+        clearSearchState();
+    }
+
+    // One search of the root through the script.
+    static void run(const std::vector<Step>& steps) {
+        script = steps;
+        nextStep = 0;
+        calls.clear();
+        stopFlag = 0;
+        engineState = Waiting;
+        iterativeDeepening();
+    }
+
+    // Writes the root's entry into slot 0 or slot 1 of its bucket. In slot 1
+    // the probe at the start finds it, but the reconciliation at the end,
+    // which reads slot 0 only, does not: slot 0 then holds another position.
+    static void remember(int slot, int depth, Bound bound, int16_t score, Move move, uint16_t age = 1) {
+        HashSlot* bucket = hashBucket();
+        if (slot == 1) {
+            bucket[0] = {};
+            bucket[0].checkHigh = uint32_t(pos.hashKey >> 32) ^ 1;
+            bucket[0].age = 1;
+        }
+        HashSlot& s = bucket[slot];
+        s = {};
+        s.move = move;
+        s.checkLow = uint32_t(pos.hashKey) >> 16;
+        s.checkHigh = uint32_t(pos.hashKey >> 32);
+        s.depth = uint32_t(depth);
+        s.bound = bound;
+        s.age = age;
+        s.score = uint32_t(score + IllegalScore);
+    }
+};
+
+}  // namespace
+
+TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
+    struct Case {
+        const char* name;
+        bool entry;
+        int depth;
+        Bound bound;
+        int16_t score;
+        uint16_t age;
+        bool mateBefore;   // a mate was found by the last search
+        Call first;
+        ScoredMove result;   // rootResult when the first search is stopped
+    };
+    const Case cases[] = {
+        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, {-8190, 0}},
+        {"exact, depth 6", true, 6, Exact, 25, 1, false, {7, -5, 55, false}, {25, PawnD4}},
+        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, {25, PawnD4}},
+        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, {40, PawnD4}},
+        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, {40, PawnD4}},
+        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, {-20, PawnD4}},
+        // A book entry's depth, bound and score are no search's result.
+        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, {25, PawnD4}},
+        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, {-8190, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        if (c.entry)
+            remember(1, c.depth, c.bound, c.score, PawnD4, c.age);
+        mateFlag = c.mateBefore;
+        run({});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], c.first);
+        EXPECT_EQ(rootResult.move, c.result.move);
+        EXPECT_EQ(rootResult.score, c.result.score);
+        EXPECT_FALSE(mateFlag);
+    }
+}
+
+TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> scores;   // at depth 8, whose window is 10, 70
+        std::vector<Call> expected;    // the depth-8 searches and the first of depth 9
+    };
+    const Case cases[] = {
+        {"inside", {40}, {{8, 10, 70, false}, {9, 10, 70, false}}},
+        {"fail low", {3, -50}, {{8, 10, 70, false}, {8, -8100, 4, true}, {9, -80, -20, false}}},
+        {"fail low, then above", {3, 4, 12},
+         {{8, 10, 70, false}, {8, -8100, 4, true}, {8, -8100, 8100, true}, {9, -18, 42, false}}},
+        {"fail low, then at the floor", {3, -8100, -60},
+         {{8, 10, 70, false}, {8, -8100, 4, true}, {8, -8100, 8100, true}, {9, -90, -30, false}}},
+        {"fail high", {75, 90}, {{8, 10, 70, false}, {8, 74, 8100, false}, {9, 60, 120, false}}},
+        {"fail high, then below", {75, 74, 50},
+         {{8, 10, 70, false}, {8, 74, 8100, false}, {8, -8100, 8100, false}, {9, 20, 80, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        remember(1, 7, Exact, 40, PawnD4);
+        std::vector<Step> steps;
+        for (size_t i = 0; i < c.scores.size(); ++i)
+            steps.push_back({c.scores[i], i + 1 == c.scores.size() ? KnightF3 : PawnC4});
+        run(steps);
+        EXPECT_EQ(calls, c.expected);
+        // The stopped depth 9 leaves the last result of depth 8.
+        EXPECT_EQ(rootResult.move, KnightF3);
+        EXPECT_EQ(rootResult.score, c.scores.back());
+        EXPECT_EQ(failLowFlag, 0);
+    }
+}
+
+TEST_F(RootControl, IterationsBelowDepthFiveAreNotLogged) {
+    const std::streamoff start = std::ifstream(logPath(), std::ios::ate).tellg();
+    run({{0}, {0}, {0}, {0}, {0}});
+    ASSERT_EQ(calls.size(), 6u);
+    std::istringstream log(logSince(start));
+    std::vector<int> logged;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("-E:N= ", 0) == 0)
+            logged.push_back(std::stoi(line.substr(line.find('\t') + 1)));
+    }
+    EXPECT_EQ(logged, (std::vector<int>{5, 6}));
+}
+
+TEST_F(RootControl, ForceEndsTheSearchAfterTheCurrentIteration) {
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        size_t searches;
+    };
+    const Case cases[] = {
+        {"in a plain iteration", {{10, PawnE4}, {12, PawnD4, false, true}}, 2},
+        {"in a fail low, which is still resolved", {{10, PawnE4}, {-100, PawnC4, false, true}, {-110, PawnD4}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.script);
+        EXPECT_EQ(calls.size(), c.searches);
+        EXPECT_EQ(calls.back().depth, 3);
+        EXPECT_EQ(rootResult.move, PawnD4);
+        EXPECT_EQ(rootResult.score, c.script.back().score);
+        EXPECT_EQ(stopFlag, 0);
+    }
+}
+
+TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        ScoredMove result;
+        bool failLow;
+    };
+    // Slot 0 holds the root with the move d4 and the score 33.
+    const Case cases[] = {
+        {"stopped in depth 3", {{10, PawnE4}, {12, PawnC4, true}}, {33, PawnD4}, false},
+        {"stopped re-searching a fail low: the last iteration stands", {{10, PawnE4}, {-100, PawnC4}, {-90, PawnC4, true}},
+         {10, PawnE4}, true},
+        {"stopped in the full window after a fail low: the table's move",
+         {{10, PawnE4}, {-100, PawnC4}, {-99, PawnC4}, {-50, PawnC4, true}}, {33, PawnD4}, false},
+        {"stopped re-searching a fail high: the table's move", {{10, PawnE4}, {100, PawnC4}, {120, PawnC4, true}}, {33, PawnD4},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        remember(0, 1, Exact, 33, PawnD4);
+        run(c.script);
+        EXPECT_EQ(calls.size(), c.script.size());
+        EXPECT_EQ(rootResult.move, c.result.move);
+        EXPECT_EQ(rootResult.score, c.result.score);
+        EXPECT_EQ(failLowFlag != 0, c.failLow);
+    }
+}
+
+TEST_F(RootControl, RepeatingTableMoveIsDoubtedAndTheNewSearchStands) {
+    // Ra2-a1 would bring about the position after 2.Ra1 a third time.
+    ASSERT_TRUE(setupPosition("3k4/8/8/8/8/8/8/R6K b - - 0 1"));
+    UndoBlock undo[7];
+    int made = 0;
+    for (Move move : {encodeMove(D8, E8, Quiet), encodeMove(A1, B1, Quiet), encodeMove(E8, D8, Quiet),
+                      encodeMove(B1, A1, Quiet), encodeMove(D8, E8, Quiet), encodeMove(A1, A2, Quiet),
+                      encodeMove(E8, D8, Quiet)}) {
+        saveUndoBlock(undo[made]);
+        makeMove(move, undo[made++]);
+    }
+    const Move repeating = encodeMove(A2, A1, Quiet);
+    const Move other = encodeMove(A2, A7, Quiet);
+    remember(0, 9, Exact, 40, repeating);
+
+    run({{500, other}, {520, other}});
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (Call{2, 0, 30, false}));
+    EXPECT_EQ(hashBucket()[0].depth, 8u);
+    EXPECT_EQ(rootResult.move, other);
+    EXPECT_EQ(rootResult.score, 520);
+}
+
+TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
+    const Move line[] = {PawnE4, encodeMove(E7, E5, Quiet)};
+    struct Case {
+        const char* name;
+        bool lastStored;
+        int16_t lastScore;   // the entry after the line, with no move
+        int count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"runs out of the table", false, 0, 10, "e2e4 e7e5 NOE "},
+        {"ends in a checkmate", true, -8097, 10, "e2e4 e7e5 # "},
+        {"ends in a draw", true, 0, 10, "e2e4 e7e5 draw "},
+        {"ends at the count", true, -8097, 1, "e2e4 "},
+        {"no moves asked for", true, -8097, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setupPosition(StartFen));
+        clearHashTable();
+        UndoBlock undo[2];
+        for (int i = 0; i < 2; ++i) {
+            storeHash(SearchStore, 5 - i, 0, Exact, line[i]);
+            saveUndoBlock(undo[i]);
+            makeMove(line[i], undo[i]);
+        }
+        if (c.lastStored)
+            storeHash(SearchStore, 3, c.lastScore, Exact, 0);
+        for (int i = 1; i >= 0; --i)
+            unmakeMove(line[i], undo[i]);
+
+        const Position before = pos;
+        const HistoryEntry* top = historyTop;
+        currentPly = plyStack + 1;
+        char text[64];
+        std::memset(text, 'x', sizeof text);
+        principalVariation(text, c.count);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+        EXPECT_EQ(historyTop, top);
+        EXPECT_EQ(currentPly, plyStack + 1);
+        currentPly = plyStack;
+    }
+    clearHashTable();
+}
