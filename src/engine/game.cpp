@@ -110,6 +110,8 @@ bool playGameMove(Move move) {
 }
 
 bool takeBack(int count) {
+    if (count == 0)
+        return true;
     if (!game.complete || count > game.length)
         return false;
     game.length -= count;
