@@ -39,13 +39,33 @@ bool legalAfter(const char* fen, const std::vector<std::string>& moves, const st
 // Sends the lines after "uci" and returns everything printed until the engine ends.
 Session uciSession(const std::string& input, int timeoutMs = 10000) { return runSession("uci\n" + input, timeoutMs); }
 
+// Sends the lines after "uci" and collects what the engine prints up to and
+// with its best move; quits only then, so that nothing cuts the search short.
+std::string uciUntilBestMove(const std::string& input) {
+    EngineProcess engine;
+    if (!engine.started())
+        return "";
+    engine.send("uci\n" + input);
+    std::string output, line;
+    while (engine.readLine(line, 20000)) {
+        output += line + "\n";
+        if (line.rfind("bestmove ", 0) == 0)
+            break;
+    }
+    engine.send("quit\n");
+    engine.waitExit();
+    return output;
+}
+
 }  // namespace
 
 TEST(Uci, HandshakeAndReadiness) {
     // No book in the engine's directory: the new game says so, in UCI's words.
     Session session = uciSession("isready\nucinewgame\nisready\nquit\n");
     EXPECT_EQ(session.output,
-              "id name Trovik\nid author the Trovik developers\nuciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
+              "id name Trovik\nid author the Trovik developers\n"
+              "option name Full clock type check default false\noption name Own book type check default true\n"
+              "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
     EXPECT_EQ(session.log, "::cmd:: isready\n::cmd:: ucinewgame\n-\ttellusererror BOOK ERROR!\n\n::cmd:: isready\n"
                            "::cmd:: quit\n");
@@ -188,10 +208,10 @@ TEST(Uci, InfoLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
-        Session session = uciSession(std::string(c.position) + "\ngo depth 4\nquit\n");
+        std::string output = uciUntilBestMove(std::string(c.position) + "\ngo depth 4\n");
         std::string last;
         int depth = 1;
-        for (const std::string& line : linesOf(session.output)) {
+        for (const std::string& line : linesOf(output)) {
             if (line.rfind("info depth ", 0) != 0)
                 continue;
             std::istringstream words(line);
@@ -206,7 +226,7 @@ TEST(Uci, InfoLines) {
             EXPECT_EQ(firstMove.size() >= 4, true) << line;
             last = line;
         }
-        EXPECT_NE(last.find(c.score), std::string::npos) << session.output;
+        EXPECT_NE(last.find(c.score), std::string::npos) << output;
     }
 }
 

@@ -64,6 +64,24 @@ bool parseThinking(const std::string& line, ThinkingLine& t) {
     return true;
 }
 
+// Sends the input after the handshake and collects what the engine prints
+// up to and with its move; quits only then, so that nothing cuts the think short.
+std::string untilMove(const std::string& input) {
+    EngineProcess engine;
+    if (!handshake(engine))
+        return "";
+    engine.send(input);
+    std::string output, line;
+    while (engine.readLine(line, 20000)) {
+        output += line + "\n";
+        if (line.rfind("move ", 0) == 0)
+            break;
+    }
+    engine.send("quit\n");
+    engine.waitExit();
+    return output;
+}
+
 std::vector<ThinkingLine> thinkingLines(const std::string& output) {
     std::vector<ThinkingLine> lines;
     for (const std::string& line : linesOf(output)) {
@@ -147,10 +165,10 @@ TEST(Post, ThinkingLinesShowEachDepth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session session = runSession(std::string("xboard\nprotover 2\nnew\npost\nsetboard ") + c.position +
-                                     "\nlevel 40 0:10 0\ntime 300\notim 300\nsd 6\ngo\nquit\n");
-        std::vector<ThinkingLine> lines = thinkingLines(session.output);
-        ASSERT_FALSE(lines.empty()) << session.output;
+        std::string output = untilMove(std::string("new\npost\nsetboard ") + c.position +
+                                       "\nlevel 40 0:10 0\ntime 300\notim 300\nsd 6\ngo\n");
+        std::vector<ThinkingLine> lines = thinkingLines(output);
+        ASSERT_FALSE(lines.empty()) << output;
         EXPECT_EQ(lines.front().depth, 2);
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].depth, int(i) + 2);
@@ -169,14 +187,14 @@ TEST(Post, ThinkingLinesShowEachDepth) {
         }
     }
     // Black has one move, and is then mated: the score says so.
-    Session mated = runSession("xboard\nprotover 2\nnew\npost\nsetboard k7/8/1K6/8/8/8/8/7R b - -\n"
-                               "time 300\notim 300\nsd 6\ngo\nquit\n");
-    std::vector<ThinkingLine> lines = thinkingLines(mated.output);
-    ASSERT_FALSE(lines.empty()) << mated.output;
-    EXPECT_EQ(lines.back().score, -100001) << mated.output;
+    std::string mated = untilMove("new\npost\nsetboard k7/8/1K6/8/8/8/8/7R b - -\ntime 300\notim 300\nsd 6\ngo\n");
+    std::vector<ThinkingLine> lines = thinkingLines(mated);
+    ASSERT_FALSE(lines.empty()) << mated;
+    EXPECT_EQ(lines.back().score, -100001) << mated;
 
-    Session quiet = runSession("xboard\nprotover 2\nnew\npost\nnopost\ntime 300\notim 300\ngo\nquit\n");
-    EXPECT_TRUE(thinkingLines(quiet.output).empty()) << quiet.output;
+    std::string quiet = untilMove("new\npost\nnopost\ntime 300\notim 300\ngo\n");
+    EXPECT_NE(quiet.find("move "), std::string::npos) << quiet;
+    EXPECT_TRUE(thinkingLines(quiet).empty()) << quiet;
 }
 
 // Analysis thinks about every position the front end shows it and never

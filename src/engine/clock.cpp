@@ -10,6 +10,7 @@ uint32_t incrementMs = 0;
 uint32_t moveBudgetMs = 0;
 uint32_t clockMs = 0;
 bool clockKnown = false;
+bool suddenDeath = false;
 uint32_t moveTimeMs = 0;
 
 // The front end reads the move and stops the clock in tens of milliseconds.
@@ -39,26 +40,40 @@ static bool parseSeconds(const char* text, uint32_t& milliseconds) {
 
 static uint32_t clampedMs(uint64_t milliseconds) { return uint32_t(std::min<uint64_t>(milliseconds, UINT32_MAX)); }
 
-void setClock(long centiseconds) {
-    clockKnown = true;
-    if (centiseconds < 0) {
-        // An overdrawn clock: move at once.
-        clockMs = 0;
-        moveBudgetMs = 0;
-        return;
-    }
-    uint64_t t = uint64_t(std::min(centiseconds, LargestReading));
-    clockMs = clampedMs(t * 10);
+// The last reading in centiseconds; negative when overdrawn.
+static long clockCentiseconds = 0;
+
+// The increment and the clock, less its margin, shared among the moves.
+static uint32_t budgetOver(uint32_t moves) {
+    if (clockCentiseconds < 0)
+        return 0;   // an overdrawn clock: move at once
+    uint64_t t = uint64_t(clockCentiseconds);
     if (t >= 200)
         t -= 100;
-    moveBudgetMs = clampedMs(incrementMs + t / movesPerControl * 10);
+    return clampedMs(incrementMs + t / moves * 10);
+}
+
+void setClock(long centiseconds) {
+    clockKnown = true;
+    clockCentiseconds = std::min(centiseconds, LargestReading);
+    clockMs = clockCentiseconds < 0 ? 0 : clampedMs(uint64_t(clockCentiseconds) * 10);
+    moveBudgetMs = budgetOver(movesPerControl);
+}
+
+void budgetForTheWholeClock(uint32_t moveNumber) {
+    if (suddenDeath)
+        return;
+    uint32_t movesLeft = movesPerControl - (moveNumber - 1) % movesPerControl;
+    moveBudgetMs = budgetOver(movesLeft);
 }
 
 void setLevel(const char* moves, const char* base, const char* increment) {
     (void)base;   // the budget comes from the clock alone
     long perControl;
-    if (parseNumber(moves, perControl) && perControl >= 0)
+    if (parseNumber(moves, perControl) && perControl >= 0) {
         movesPerControl = perControl == 0 ? 40 : uint32_t(perControl);
+        suddenDeath = perControl == 0;
+    }
     uint32_t milliseconds;
     if (parseSeconds(increment, milliseconds))
         incrementMs = milliseconds;

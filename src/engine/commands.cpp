@@ -19,7 +19,8 @@
 //   quit         -                    -                              yes, then exit 0
 //
 // The commands down to "black" match any token that starts with their word
-// ("gox" is "go"); the others match whole words. The words that take the rest
+// ("gox" is "go"); the others match whole words. "option NAME=VALUE" sets
+// one of the options that the handshake announces. The words that take the rest
 // of their line as arguments (accepted, rejected, name, rating, ics, option,
 // variant, protover, cores, memory, egtpath) and any other word that starts a
 // line consume that line, so that no argument is ever taken as a command.
@@ -215,6 +216,27 @@ bool ignoreLine() {
     return true;
 }
 
+// "option NAME=VALUE", its words logged as every other argument.
+bool optionCommand() {
+    char line[TokenSize];
+    readRestOfLine(line);
+    char words[TokenSize];
+    std::memcpy(words, line, sizeof words);
+    for (char* word = std::strtok(words, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
+        logEntry("::cmd:: ", word);
+    char* name = line + std::strspn(line, " \t");
+    char* end = name + std::strcspn(name, "\r\n");
+    *end = 0;
+    char* equals = std::strrchr(name, '=');
+    if (!equals) {
+        logEntry("-M: option refused: ", name);
+        return true;
+    }
+    *equals = 0;
+    setOption(name, equals + 1);
+    return true;
+}
+
 struct Command {
     const char* word;
     bool prefix;
@@ -234,7 +256,7 @@ constexpr Command Commands[] = {
     {"analyze", false, analyzeCommand}, {"exit", false, exitCommand},
     {"accepted", false, ignoreLine},  {"rejected", false, ignoreLine},
     {"name", false, ignoreLine},      {"rating", false, ignoreLine},
-    {"ics", false, ignoreLine},       {"option", false, ignoreLine},
+    {"ics", false, ignoreLine},       {"option", false, optionCommand},
     {"variant", false, ignoreLine},   {"protover", false, ignoreLine},
     {"cores", false, ignoreLine},     {"memory", false, ignoreLine},
     {"egtpath", false, ignoreLine},
@@ -292,6 +314,7 @@ int xboardLoop(const char* firstWord) {
     sendToFrontEnd("feature %s=%s\n", "done", "0");
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
+    announceOptions();
     iterationReport = postIteration;
     startEngine();
     sendToFrontEnd("feature done=1\n");

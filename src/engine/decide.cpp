@@ -34,6 +34,8 @@ Move firstLegalMove() {
 }
 
 Move bookMove() {
+    if (!ownBook)
+        return 0;
     HashSlot* slot = probeHash();
     return slot && slot->age == 0 ? Move(slot->move) : 0;
 }
@@ -77,6 +79,8 @@ void decideMove() {
     }
 
     // Think for the budget, never for more than the clock holds.
+    if (fullClock && moveTimeMs == 0)
+        budgetForTheWholeClock(gameState.moveNumber);
     lengthenFirstMoveOutOfBook();
     startSearch();
     int mover = gameState.sideToMove;

@@ -18,6 +18,7 @@ extern uint32_t incrementMs;
 extern uint32_t moveBudgetMs;      // the time allotted to the engine's next move
 extern uint32_t clockMs;           // the engine's clock as the last "time" gave it
 extern bool clockKnown;            // a "time" has come since the start
+extern bool suddenDeath;           // the level gives the whole game one control
 extern uint32_t moveTimeMs;        // "st": the same time for every move; 0 when the level rules
 
 // A decimal number filling the whole text, absurd values cut to 32 bits;
@@ -32,6 +33,10 @@ void setClock(long centiseconds);
 void setLevel(const char* moves, const char* base, const char* increment);
 // "st SECONDS": every move gets that long. False when it is not a number.
 bool setMoveTime(const char* seconds);
+// The "Full clock" budget of the move with this number: the clock shared
+// among the moves left to the next control rather than among all of a
+// control's moves. A sudden-death game keeps the budget "time" gave.
+void budgetForTheWholeClock(uint32_t moveNumber);
 
 // Milliseconds that no single move may reach: the clock less a margin for the
 // front end's and the system's latency.
@@ -132,6 +137,19 @@ void joinSearchThread();
 void startSearch();
 void stopSearch();
 void wakeSearchThread();
+
+// ---------------------------------------------------------------------------
+// Options, which both protocols announce and set; every change is logged.
+
+extern bool fullClock;   // "Full clock": spend the whole control, not a share of every control
+extern bool ownBook;     // "Own book": play from the book
+
+// The options as xboard's features and as UCI's option lines.
+void announceOptions();
+// Sets the option with this name to the value ("1", "0", "true" or "false")
+// and logs the change; false, with nothing changed but a log entry, for an
+// unknown name or an odd value.
+bool setOption(const char* name, const char* value);
 
 // ---------------------------------------------------------------------------
 // Thinking output

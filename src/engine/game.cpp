@@ -57,6 +57,8 @@ void applyGameMove(Move move) {
     int mover = gameState.sideToMove;
     refreshGameState();
     gameState.sideToMove = mover ^ 1;
+    if (mover == Black)
+        ++gameState.moveNumber;
 }
 
 // The book in the working directory, else the one installed with the engine.
@@ -84,7 +86,7 @@ bool newGame(const char* fen, bool withBook) {
     game.length = 0;
     game.complete = true;
     clearSearchState();
-    if (withBook && !loadBook(bookFile())) {
+    if (withBook && ownBook && !loadBook(bookFile())) {
         sendToFrontEnd(uciMode ? "info string BOOK ERROR!\n" : "tellusererror BOOK ERROR!\n");
         logEntry("-\ttellusererror BOOK ERROR!\n");
     }
@@ -117,7 +119,7 @@ bool takeBack(int count) {
     game.length -= count;
     setupPosition(game.fen);
     // Searches may have overwritten book entries; the book brings them back.
-    if (game.withBook)
+    if (game.withBook && ownBook)
         loadBook(bookFile());
     for (int i = 0; i < game.length; ++i)
         applyGameMove(game.moves[i]);

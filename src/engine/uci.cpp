@@ -9,6 +9,7 @@
 //   go           wtime btime winc binc movestogo       info lines, then bestmove
 //                movetime depth nodes infinite
 //   stop         -                                     bestmove at once
+//   setoption    name NAME value VALUE                 - (the options of the uci reply)
 //   quit         -                                     exit 0
 //
 // Every other command is ignored, as the protocol asks. Every word received
@@ -68,7 +69,27 @@ void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variati
 void uciCommand() {
     sendToFrontEnd("id name Trovik\n");
     sendToFrontEnd("id author the Trovik developers\n");
+    announceOptions();
     sendToFrontEnd("uciok\n");
+}
+
+// "setoption name NAME value VALUE"; the name may have blanks in it.
+void setoptionCommand() {
+    char word[TokenSize], name[TokenSize] = "", value[TokenSize] = "";
+    char* into = nullptr;
+    size_t length = 0;
+    while (readLoggedArgument(word)) {
+        if (is(word, "name") && !into) {
+            into = name;
+            length = 0;
+        } else if (is(word, "value") && into == name) {
+            into = value;
+            length = 0;
+        } else if (into && length + std::strlen(word) + 1 < TokenSize) {
+            length += size_t(std::snprintf(into + length, TokenSize - length, "%s%s", length ? " " : "", word));
+        }
+    }
+    setOption(name, value);
 }
 
 // The position's moves are played one by one; the first that is not a legal
@@ -268,6 +289,8 @@ int uciLoop() {
             positionCommand();
         else if (is(command, "go"))
             goCommand();
+        else if (is(command, "setoption"))
+            setoptionCommand();
         skipArguments();
     }
     quitEngine();

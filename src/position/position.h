@@ -152,11 +152,13 @@ struct GameState {
     uint8_t whiteKing;
     uint8_t blackKing;
     int32_t sideToMove = White;
+    uint32_t moveNumber = 1;   // the FEN's full-move number: 1 at the start, up by one after Black moves
 };
 
 extern GameState gameState;
 
-// Copies the Position's facts into the GameState, side to move included.
+// Copies the Position's facts into the GameState, side to move included;
+// the move number is the game's own.
 void refreshGameState();
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,10 @@
-// Setup from FEN: placement, side to move, castling rights and the
-// en-passant square; the clocks that may follow are not read. The text is parsed into a scratch record, and the
+// Setup from FEN: placement, side to move, castling rights, the en-passant
+// square and the move number; the halfmove clock is not read, as no earlier
+// position is known to the draw rules. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history and the GameState as they were.
+#include <cstdlib>
+
 #include "position/position.h"
 
 namespace {
@@ -19,9 +22,16 @@ inline int letterCode(char c) {
     return NoPiece;
 }
 
-// Fills the board, the kings, the side, the rights and the en-passant field's
-// square (-1 without one); false on malformed text.
-bool parseFen(const char* text, Position& p, int kings[2], int& epField) {
+// The start of the next blank-separated field.
+const char* nextField(const char* text) {
+    while (*text && *text != ' ')
+        ++text;
+    return skipBlanks(text);
+}
+
+// Fills the board, the kings, the side, the rights, the en-passant field's
+// square (-1 without one) and the move number; false on malformed text.
+bool parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_t& moveNumber) {
     text = skipBlanks(text);
     for (int s = 0; s < 64; ++text) {
         char c = *text;
@@ -65,11 +75,14 @@ bool parseFen(const char* text, Position& p, int kings[2], int& epField) {
         break;
     }
 
-    while (*text && *text != ' ')
-        ++text;
-    text = skipBlanks(text);
+    text = nextField(text);
     if (text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8')
         epField = ('8' - text[1]) * 8 + (text[0] - 'a');
+
+    // The halfmove clock, then the move number; a missing or odd one is 1.
+    text = nextField(nextField(text));
+    long number = std::strtol(text, nullptr, 10);
+    moveNumber = number >= 1 && number <= 100000 ? uint32_t(number) : 1;
     return true;
 }
 
@@ -164,7 +177,8 @@ bool setupPosition(const char* text) {
     candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
     int kings[2] = {0, 0};
     int epField = -1;
-    if (!parseFen(text, candidate, kings, epField) || kings[Black] != 1 || kings[White] != 1)
+    uint32_t moveNumber = 1;
+    if (!parseFen(text, candidate, kings, epField, moveNumber) || kings[Black] != 1 || kings[White] != 1)
         return false;
     layPieces(candidate);
     if (!playableMen(candidate))
@@ -186,5 +200,6 @@ bool setupPosition(const char* text) {
     historyTop = history;
     history[0].key = pos.hashKey;
     refreshGameState();
+    gameState.moveNumber = moveNumber;
     return true;
 }

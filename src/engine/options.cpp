@@ -1,0 +1,50 @@
+// The engine's options. Every one defaults to the engine as designed.
+//
+//   name         type   default  what it changes
+//   Full clock   check  off      the budget shares the clock among the moves
+//                                left to the next control, not among all of them
+//   Own book     check  on       off: no book is loaded, every move is searched
+#include <cstring>
+
+#include "engine/engine.h"
+
+bool fullClock = false;
+bool ownBook = true;
+
+namespace {
+
+struct Option {
+    const char* name;
+    bool* value;
+    bool initial;
+};
+
+constexpr Option Options[] = {
+    {"Full clock", &fullClock, false},
+    {"Own book", &ownBook, true},
+};
+
+}  // namespace
+
+void announceOptions() {
+    for (const Option& option : Options) {
+        if (uciMode)
+            sendToFrontEnd("option name %s type check default %s\n", option.name, option.initial ? "true" : "false");
+        else
+            sendToFrontEnd("feature option=\"%s -check %d\"\n", option.name, option.initial ? 1 : 0);
+    }
+}
+
+bool setOption(const char* name, const char* value) {
+    bool on = std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0;
+    bool off = std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0;
+    for (const Option& option : Options) {
+        if (std::strcmp(option.name, name) == 0 && (on || off)) {
+            *option.value = on;
+            logEntry("-M: option ", option.name, "=", on ? 1 : 0);
+            return true;
+        }
+    }
+    logEntry("-M: option refused: ", name, "=", value);
+    return false;
+}

@@ -1,0 +1,126 @@
+// The engine's options: announced and set in both protocols, and what each
+// one changes.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine_process.h"
+
+namespace {
+
+int count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// Every change is logged; a name the engine does not know, or a value that is
+// no check value, changes nothing.
+TEST(Options, SetInBothProtocols) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string log;   // the option entries, in order
+    };
+    const Case cases[] = {
+        {"xboard", "xboard\nprotover 2\noption Full clock=1\noption Own book=0\noption Own book=maybe\n"
+                   "option Colour=1\nquit\n",
+         "-M: option Full clock=1\n-M: option Own book=0\n-M: option refused: Own book=maybe\n"
+         "-M: option refused: Colour=1\n"},
+        {"UCI", "uci\nsetoption name Full clock value true\nsetoption name Own book value false\n"
+                "setoption name Own book value 7\nsetoption name Colour value true\nquit\n",
+         "-M: option Full clock=1\n-M: option Own book=0\n-M: option refused: Own book=7\n"
+         "-M: option refused: Colour=true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = runSession(c.input);
+        std::string entries;
+        std::istringstream log(session.log);
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("-M: ", 0) == 0)
+                entries += line + "\n";
+        EXPECT_EQ(entries, c.log) << session.log;
+        EXPECT_EQ(session.status, 0);
+    }
+}
+
+// With "Full clock" the clock is shared among the moves left to the next
+// control: the last move before it gets most of what is left. A sudden-death
+// game keeps the share of 40.
+TEST(Options, FullClockSharesTheClockAmongTheMovesLeft) {
+    struct Case {
+        const char* moves;
+        uint32_t moveNumber;
+        uint32_t budgetMs;
+    };
+    const Case cases[] = {
+        {"40", 1, 7470},      // (30000 - 100) / 40 centiseconds, as without the option
+        {"40", 21, 14950},    // 20 moves left
+        {"40", 40, 299000},   // the last move of the control
+        {"40", 41, 7470},     // the next control starts
+        {"30", 30, 299000},
+        {"0", 40, 7470},      // sudden death: the share of 40
+    };
+    for (const Case& c : cases) {
+        setLevel(c.moves, "5", "0");
+        setClock(30000);
+        budgetForTheWholeClock(c.moveNumber);
+        EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
+    }
+    setLevel("40", "0", "0");
+}
+
+// The whole clock through pipes: at move 40 of a 40-move control the engine
+// thinks for most of its three seconds, where the design's share is 50 ms.
+TEST(Options, FullClockSpendsTheLastMoveOfAControl) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "Full clock on" : "Full clock off");
+        EngineProcess engine;
+        ASSERT_TRUE(handshake(engine));
+        engine.send(std::string(full ? "option Full clock=1\n" : "") +
+                    "new\nlevel 40 0:20 0\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 40\n"
+                    "time 300\notim 300\nping 1\n");
+        std::string line;
+        ASSERT_TRUE(engine.readUntil("pong 1", line));
+        Clock::time_point sent = Clock::now();
+        engine.send("go\n");
+        ASSERT_TRUE(engine.readUntil("move ", line, 10000));
+        long spent = millisecondsSince(sent);
+        if (full) {
+            EXPECT_GT(spent, 1500);   // (300 - 100) centiseconds for this one move
+            EXPECT_LT(spent, 2650 + SanitizerSlackMs);   // never past the clock's margin
+        } else {
+            EXPECT_LT(spent, 500 + SanitizerSlackMs);
+        }
+        engine.send("quit\n");
+        EXPECT_EQ(engine.waitExit(), 0);
+    }
+}
+
+// With "Own book" off no book is loaded and the first move is searched.
+TEST(Options, OwnBookOffSearchesEveryMove) {
+    struct Case {
+        const char* name;
+        const char* input;
+    };
+    const Case cases[] = {
+        {"xboard", "xboard\nprotover 2\noption Own book=0\nnew\ntime 500\notim 500\ngo\nquit\n"},
+        {"UCI", "uci\nsetoption name Own book value false\nucinewgame\nposition startpos\ngo wtime 5000 btime 5000\n"
+                "quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine(shippedBook());
+        ASSERT_TRUE(engine.started());
+        engine.send(c.input);
+        std::string output = engine.readRest();
+        EXPECT_EQ(engine.waitExit(), 0);
+        std::string log = engine.log();
+        EXPECT_EQ(count(log, "move(book)"), 0) << log;
+        EXPECT_EQ(count(log, "-FEN:"), 1) << log;
+        EXPECT_EQ(count(output, "BOOK ERROR"), 0) << output;
+    }
+}
