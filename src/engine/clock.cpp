@@ -60,6 +60,13 @@ void setClock(long centiseconds) {
     moveBudgetMs = budgetOver(movesPerControl);
 }
 
+void resetClock() {
+    movesPerControl = 40;
+    incrementMs = moveBudgetMs = clockMs = moveTimeMs = 0;
+    clockKnown = suddenDeath = false;
+    clockCentiseconds = 0;
+}
+
 void budgetForTheWholeClock(uint32_t moveNumber) {
     if (suddenDeath)
         return;

@@ -285,6 +285,14 @@ bool uciMode = false;
 bool thinkingInterrupted() { return inputWaitingStops(interrupts); }
 
 void startEngine() {
+    // Every setting as at program start, so that each run of a loop that is
+    // run again (the fuzzing seam) starts alike.
+    resetClock();
+    resetOptions();
+    postThinking = false;
+    bookMovePlayed = false;
+    depthLimit = MaxDepth;
+    searchNodeLimit = UINT32_MAX;
     createEvent(startEvent, false);
     engineState = Waiting;
     createSearchEvents();
@@ -308,6 +316,8 @@ int commandLoop() {
 }
 
 int xboardLoop(const char* firstWord) {
+    uciMode = false;
+    analyzing = false;
     if (std::strncmp(firstWord, "xboard", 6) != 0)
         sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
     sendToFrontEnd("\n");
@@ -339,6 +349,8 @@ void quitEngine() {
     // "quit", or the end of input, which means the same.
     stopSearch();
     engineState = Quit;
+    if (searchesInline)
+        return;
     wakeSearchThread();
     joinSearchThread();
 }

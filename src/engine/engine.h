@@ -33,6 +33,8 @@ void setClock(long centiseconds);
 void setLevel(const char* moves, const char* base, const char* increment);
 // "st SECONDS": every move gets that long. False when it is not a number.
 bool setMoveTime(const char* seconds);
+// The clock settings as at program start.
+void resetClock();
 // The "Full clock" budget of the move with this number: the clock shared
 // among the moves left to the next control rather than among all of a
 // control's moves. A sudden-death game keeps the budget "time" gave.
@@ -64,6 +66,9 @@ bool readArgument(char* buffer);
 bool peekCommand(char* word);
 // True once everything the front end sent has been read and it sends no more.
 bool inputEnded();
+// Takes the input from these bytes, which end it, instead of from standard
+// input: the fuzzing seam.
+void setInputText(const char* bytes, unsigned long size);
 // The rest of the current line after the last token, its line feed included,
 // into the buffer: at most 254 characters. False when the line is longer; it
 // is then consumed whole.
@@ -126,6 +131,9 @@ extern Event startedEvent;
 
 // Set from startSearch until stopSearch: the search thread owns the board.
 extern bool searchRunning;
+// The fuzzing seam: no search thread; startSearch searches on the calling
+// thread, to a small node limit, and returns when it is done.
+extern bool searchesInline;
 // When the running search started, for its thinking output.
 extern std::chrono::steady_clock::time_point searchStart;
 
@@ -146,6 +154,8 @@ extern bool ownBook;     // "Own book": play from the book
 
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();
+// Every option at its default.
+void resetOptions();
 // Sets the option with this name to the value ("1", "0", "true" or "false")
 // and logs the change; false, with nothing changed but a log entry, for an
 // unknown name or an odd value.

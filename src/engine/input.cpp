@@ -50,6 +50,16 @@ bool isBlank(int c) { return c != EOF && std::isspace(c); }
 
 }  // namespace
 
+void setInputText(const char* bytes, unsigned long size) {
+    int length = int(std::min<unsigned long>(size, BufferBytes));
+    std::memcpy(input.bytes, bytes, size_t(length));
+    input.begin = 0;
+    input.end = length;
+    input.ended = true;
+    input.delimiter = '\n';
+    input.tokenStartedLine = false;
+}
+
 bool readToken(char* buffer) {
     bool startsLine = input.delimiter == '\n';
     int c = nextByte();

@@ -26,6 +26,11 @@ constexpr Option Options[] = {
 
 }  // namespace
 
+void resetOptions() {
+    for (const Option& option : Options)
+        *option.value = option.initial;
+}
+
 void announceOptions() {
     for (const Option& option : Options) {
         if (uciMode)

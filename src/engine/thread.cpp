@@ -3,6 +3,7 @@
 // idleWait with stoppedEvent set; the main thread touches the board, the
 // table and the ply stack only while stoppedEvent is set. Every search is one
 // wake: the thread searches, then goes straight back to sleep.
+#include <algorithm>
 #include <thread>
 
 #include "engine/engine.h"
@@ -14,6 +15,10 @@ Event startedEvent;   // automatic: the search thread has woken, once per wake
 
 bool searchRunning = false;
 std::chrono::steady_clock::time_point searchStart;
+bool searchesInline = false;
+
+// Enough for a search to reach its first few depths, and quick.
+constexpr uint32_t InlineNodeLimit = 2000;
 
 static std::thread searchThread;
 
@@ -45,9 +50,15 @@ void createSearchEvents() {
     createEvent(stoppedEvent, true);
     createEvent(startedEvent, false);
     currentPly = plyStack;
+    // Without a thread the search is idle whenever the loop runs.
+    if (searchesInline)
+        setEvent(stoppedEvent);
 }
 
-void startSearchThread() { startThread(searchThread, searchThreadMain); }
+void startSearchThread() {
+    if (!searchesInline)
+        startThread(searchThread, searchThreadMain);
+}
 
 void joinSearchThread() { joinThread(searchThread); }
 
@@ -55,7 +66,15 @@ void startSearch() {
     engineState = Thinking;
     searchStart = std::chrono::steady_clock::now();
     searchRunning = true;
-    wakeSearchThread();
+    if (!searchesInline) {
+        wakeSearchThread();
+        return;
+    }
+    stopFlag = 0;
+    uint32_t limit = searchNodeLimit;
+    searchNodeLimit = std::min(limit, InlineNodeLimit);
+    iterativeDeepening();
+    searchNodeLimit = limit;
 }
 
 void stopSearch() {
