@@ -97,3 +97,28 @@ TEST(Clock, NoMoveMaySpendTheWholeClock) {
         EXPECT_LT(spendableMs(), std::max<uint32_t>(clockMs, 1u)) << centiseconds;
     }
 }
+
+// The moves a front end is shown of a variation: without the walk's end mark,
+// and no more than fit a front end's line.
+TEST(Thinking, VariationShownToTheFrontEnd) {
+    std::string thirty;
+    for (int i = 0; i < 15; ++i)
+        thirty += "d4f4 c3d3 ";
+    std::string twentyFour;
+    for (int i = 0; i < 12; ++i)
+        twentyFour += std::string(i ? " " : "") + "d4f4 c3d3";
+    const std::pair<std::string, std::string> cases[] = {
+        {"e2e4 e7e5 NOE ", "e2e4 e7e5"},
+        {"a1a8 # ", "a1a8"},
+        {"d4f4 c3d3 draw ", "d4f4 c3d3"},
+        {"e7e8q g8h8 ", "e7e8q g8h8"},
+        {"NOE ", ""},
+        {thirty, twentyFour},
+    };
+    for (const auto& [variation, shown] : cases) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "%s", variation.c_str());
+        keepMovesOnly(text);
+        EXPECT_EQ(std::string(text), shown) << variation;
+    }
+}

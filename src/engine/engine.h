@@ -168,8 +168,9 @@ bool setOption(const char* name, const char* value);
 extern std::atomic<bool> postThinking;
 // The thinking line of an iteration, for the search to call.
 void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
-// Cuts the principal variation as the search logs it to its moves alone: the
-// walk through the table marks where it ended ("NOE", "#", "draw").
+// Cuts the principal variation as the search logs it to the moves a front
+// end is shown: without the mark of where the walk through the table ended,
+// and no longer than a front end's line holds.
 void keepMovesOnly(char* variation);
 
 // ---------------------------------------------------------------------------

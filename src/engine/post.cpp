@@ -23,20 +23,26 @@ int frontEndScore(int16_t score) {
 }  // namespace
 
 void keepMovesOnly(char* variation) {
-    size_t length = std::strlen(variation);
-    while (length > 0 && variation[length - 1] == ' ')
-        --length;
-    size_t word = length;
-    while (word > 0 && variation[word - 1] != ' ')
-        --word;
-    const char* last = variation + word;
-    size_t lastLength = length - word;
-    auto is = [&](const char* mark) { return lastLength == std::strlen(mark) && std::strncmp(last, mark, lastLength) == 0; };
-    if (is("NOE") || is("#") || is("draw"))
-        length = word;
-    while (length > 0 && variation[length - 1] == ' ')
-        --length;
-    variation[length] = 0;
+    // Front ends read lines of a few hundred characters at most (xboard 512),
+    // and a walk through a repetition can run on to the depth limit.
+    constexpr int ShownMoves = 24;
+    auto isMark = [](const char* word, size_t length) {
+        for (const char* mark : {"NOE", "#", "draw"})
+            if (length == std::strlen(mark) && std::strncmp(word, mark, length) == 0)
+                return true;
+        return false;
+    };
+    char* end = variation;
+    char* word = variation;
+    for (int moves = 0; moves < ShownMoves; ++moves) {
+        word += std::strspn(word, " ");
+        size_t length = std::strcspn(word, " ");
+        if (length == 0 || isMark(word, length))
+            break;
+        word += length;
+        end = word;
+    }
+    *end = 0;
 }
 
 void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
