@@ -69,6 +69,8 @@ TEST(Clock, BudgetFollowsTheClockAndTheLevel) {
         {"40", "0", 150, 30},
         {"30", "0.1", 1000, 100 + 300},      // fractional increments, in milliseconds
         {"40", "0", -50, 0},                 // an overdrawn clock moves at once
+        {"40", "0", 99999999999L, 536870880},   // readings past 2^31 - 1 count as that much
+        {"1", "0", 99999999999L, 4294967295u},  // and the budget stops at the largest it holds
     };
     for (const ClockCase& c : cases) {
         setLevel(c.moves, "5", c.increment);
