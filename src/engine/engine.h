@@ -1,6 +1,6 @@
-// Engine control: the xboard command loop, the search thread and its events,
-// the move decision and time control, new games and game moves at the root.
-// The top layer: it drives the search and owns the game.
+// Engine control: the xboard and UCI command loops, the search thread and
+// its events, the move decision and time control, the options, new games and
+// game moves at the root. The top layer: it drives the search and owns the game.
 #pragma once
 
 #include <atomic>
