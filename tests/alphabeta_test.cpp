@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "search/search.h"
+#include "tests/table_support.h"
 
 namespace {
 
@@ -46,15 +47,7 @@ protected:
 
     // Writes an entry for the current position straight into slot 0.
     static void remember(int depth, Bound bound, int16_t score, Move move) {
-        HashSlot& s = hashBucket()[0];
-        s = {};
-        s.move = move;
-        s.checkLow = uint32_t(pos.hashKey) >> 16;
-        s.checkHigh = uint32_t(pos.hashKey >> 32);
-        s.depth = uint32_t(depth);
-        s.bound = bound;
-        s.age = 1;
-        s.score = uint32_t(score + IllegalScore);
+        placeEntry(hashBucket()[0], pos.hashKey, depth, bound, 1, score, move);
     }
 
     // The evaluation after a move, as the side that made it sees it.

@@ -4,12 +4,6 @@
 
 #include "engine_process.h"
 
-static int count(const std::string& text, const std::string& piece) {
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(BookPlay, NewGamePlaysABookMoveWithoutSearching) {
     EngineProcess engine(shippedBook());
@@ -52,9 +46,9 @@ TEST(BookPlay, MissingBookIsReportedAtEveryNewGameAndPlayGoesOn) {
     engine.send("xboard\nprotover 2\nnew\ntime 500\notim 500\ngo\nnew\nquit\n");
     std::string output = engine.readRest();
     EXPECT_EQ(engine.waitExit(), 0);
-    EXPECT_EQ(count(output, "tellusererror BOOK ERROR!\n"), 2) << output;
-    EXPECT_EQ(count(output, "move "), 1) << output;
-    EXPECT_EQ(count(engine.log(), "-\ttellusererror BOOK ERROR!\n\n"), 2);
+    EXPECT_EQ(occurrences(output, "tellusererror BOOK ERROR!\n"), 2) << output;
+    EXPECT_EQ(occurrences(output, "move "), 1) << output;
+    EXPECT_EQ(occurrences(engine.log(), "-\ttellusererror BOOK ERROR!\n\n"), 2);
 }
 
 TEST(BookPlay, OtherPositionsLoadNoBookAndSayNothing) {
@@ -64,6 +58,6 @@ TEST(BookPlay, OtherPositionsLoadNoBookAndSayNothing) {
                 "time 500\notim 500\ngo\nquit\n");
     std::string output = engine.readRest();
     EXPECT_EQ(engine.waitExit(), 0);
-    EXPECT_EQ(count(output, "BOOK ERROR"), 0) << output;
-    EXPECT_EQ(count(output, "move "), 1) << output;
+    EXPECT_EQ(occurrences(output, "BOOK ERROR"), 0) << output;
+    EXPECT_EQ(occurrences(output, "move "), 1) << output;
 }

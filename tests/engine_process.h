@@ -16,6 +16,10 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "engine/engine.h"
+#include "movegen/movegen.h"
 
 // Sanitized builds run the engine many times slower, so a wall-clock bound
 // that only a release build keeps is widened by this much there.
@@ -229,4 +233,53 @@ inline Session runSession(const std::string& input, int timeoutMs = 10000) {
     session.status = engine.waitExit();
     session.log = engine.log();
     return session;
+}
+
+// A session that goes on until the engine prints a line starting with the
+// prefix (its move, say); only then is "quit" sent, so that the end of input
+// never cuts a search short. Everything printed up to that line, with it.
+inline std::string outputUntil(const std::string& input, const std::string& prefix) {
+    EngineProcess engine;
+    if (!engine.started()) {
+        ADD_FAILURE() << "the engine did not start";
+        return "";
+    }
+    engine.send(input);
+    std::string output, line;
+    while (engine.readLine(line, 20000)) {
+        output += line + "\n";
+        if (line.rfind(prefix, 0) == 0)
+            break;
+    }
+    engine.send("quit\n");
+    engine.waitExit();
+    return output;
+}
+
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline int occurrences(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// True when the move text is legal after the moves (separated by blanks) from
+// the FEN, by the engine's own rules (in this process, not the engine's).
+inline bool legalAfter(const char* fen, const std::string& moves, const std::string& text) {
+    if (!newGame(fen, false))
+        return false;
+    std::istringstream played(moves);
+    for (std::string move; played >> move;)
+        if (!playGameMove(textToMove(move.c_str())))
+            return false;
+    Move move = textToMove(text.c_str());
+    return move != 0 && isLegalMove(move);
 }

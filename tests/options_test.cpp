@@ -5,16 +5,6 @@
 #include "engine/engine.h"
 #include "engine_process.h"
 
-namespace {
-
-int count(const std::string& text, const std::string& piece) {
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
-}  // namespace
 
 // Every change is logged; a name the engine does not know, or a value that is
 // no check value, changes nothing.
@@ -119,8 +109,8 @@ TEST(Options, OwnBookOffSearchesEveryMove) {
         std::string output = engine.readRest();
         EXPECT_EQ(engine.waitExit(), 0);
         std::string log = engine.log();
-        EXPECT_EQ(count(log, "move(book)"), 0) << log;
-        EXPECT_EQ(count(log, "-FEN:"), 1) << log;
-        EXPECT_EQ(count(output, "BOOK ERROR"), 0) << output;
+        EXPECT_EQ(occurrences(log, "move(book)"), 0) << log;
+        EXPECT_EQ(occurrences(log, "-FEN:"), 1) << log;
+        EXPECT_EQ(occurrences(output, "BOOK ERROR"), 0) << output;
     }
 }

@@ -9,19 +9,6 @@
 #include "engine_process.h"
 #include "movegen/movegen.h"
 
-// True when the move text is legal after the moves (separated by blanks) from
-// the FEN, by the engine's own rules (in this process, not the engine's).
-static bool legalAfter(const char* fen, const std::string& moves, const std::string& text) {
-    if (!setupPosition(fen))
-        return false;
-    std::istringstream played(moves);
-    for (std::string move; played >> move;)
-        if (!playGameMove(textToMove(move.c_str())))
-            return false;
-    Move move = textToMove(text.c_str());
-    return move != 0 && isLegalMove(move);
-}
-
 // A session after the handshake. The input stays open until the engine has
 // acted on all of it: the end of input would cut a search short.
 static Session play(const std::string& input) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "tests/table_support.h"
 
 namespace {
 
@@ -113,15 +114,7 @@ protected:
             bucket[0].checkHigh = uint32_t(pos.hashKey >> 32) ^ 1;
             bucket[0].age = 1;
         }
-        HashSlot& s = bucket[slot];
-        s = {};
-        s.move = move;
-        s.checkLow = uint32_t(pos.hashKey) >> 16;
-        s.checkHigh = uint32_t(pos.hashKey >> 32);
-        s.depth = uint32_t(depth);
-        s.bound = bound;
-        s.age = age;
-        s.score = uint32_t(score + IllegalScore);
+        placeEntry(bucket[slot], pos.hashKey, depth, bound, age, score, move);
     }
 };
 

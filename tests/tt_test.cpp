@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "search/search.h"
+#include "tests/table_support.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ protected:
 
     // Writes an entry for the given key straight into its slot.
     static void place(uint64_t key, int slot, int depth, Bound bound, uint16_t age, Move move) {
-        HashSlot& s = HashTable[White][key & (HashBuckets - 1)][slot];
-        s = HashSlot{};
-        s.move = move;
-        s.checkLow = key >> 16 & 0xffff;
-        s.checkHigh = key >> 32;
-        s.depth = depth;
-        s.bound = bound;
-        s.age = age & 0x1ff;
-        s.score = 8190;
+        placeEntry(HashTable[White][key & (HashBuckets - 1)][slot], key, depth, bound, age, 0, move);
     }
 
     Position saved;

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string bestMove(const std::string& output) {
     for (const std::string& line : linesOf(output))
@@ -26,36 +19,12 @@ std::string bestMove(const std::string& output) {
     return "";
 }
 
-bool legalAfter(const char* fen, const std::vector<std::string>& moves, const std::string& text) {
-    if (!newGame(fen, false))
-        return false;
-    for (const std::string& move : moves)
-        if (!playGameMove(textToMove(move.c_str())))
-            return false;
-    Move move = textToMove(text.c_str());
-    return move != 0 && isLegalMove(move);
-}
 
 // Sends the lines after "uci" and returns everything printed until the engine ends.
 Session uciSession(const std::string& input, int timeoutMs = 10000) { return runSession("uci\n" + input, timeoutMs); }
 
-// Sends the lines after "uci" and collects what the engine prints up to and
-// with its best move; quits only then, so that nothing cuts the search short.
-std::string uciUntilBestMove(const std::string& input) {
-    EngineProcess engine;
-    if (!engine.started())
-        return "";
-    engine.send("uci\n" + input);
-    std::string output, line;
-    while (engine.readLine(line, 20000)) {
-        output += line + "\n";
-        if (line.rfind("bestmove ", 0) == 0)
-            break;
-    }
-    engine.send("quit\n");
-    engine.waitExit();
-    return output;
-}
+// The search's lines and the best move.
+std::string uciUntilBestMove(const std::string& input) { return outputUntil("uci\n" + input, "bestmove "); }
 
 }  // namespace
 
@@ -78,19 +47,19 @@ TEST(Uci, PositionsAndTheirMoves) {
         const char* name;
         std::string position;
         const char* fen;
-        std::vector<std::string> played;
+        const char* played;
         const char* refusal;
     };
     const char* const Ruy = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3";
     const Case cases[] = {
-        {"start position", "position startpos", StartFen, {}, nullptr},
-        {"start position and moves", "position startpos moves e2e4 e7e5 g1f3", StartFen, {"e2e4", "e7e5", "g1f3"},
+        {"start position", "position startpos", StartFen, "", nullptr},
+        {"start position and moves", "position startpos moves e2e4 e7e5 g1f3", StartFen, "e2e4 e7e5 g1f3",
          nullptr},
-        {"a FEN", std::string("position fen ") + Ruy, Ruy, {}, nullptr},
-        {"a FEN and moves", std::string("position fen ") + Ruy + " moves g8f6 e1g1", Ruy, {"g8f6", "e1g1"}, nullptr},
-        {"an illegal move ends the list", "position startpos moves e2e4 e7e5 e1e3 g1f3", StartFen, {"e2e4", "e7e5"},
+        {"a FEN", std::string("position fen ") + Ruy, Ruy, "", nullptr},
+        {"a FEN and moves", std::string("position fen ") + Ruy + " moves g8f6 e1g1", Ruy, "g8f6 e1g1", nullptr},
+        {"an illegal move ends the list", "position startpos moves e2e4 e7e5 e1e3 g1f3", StartFen, "e2e4 e7e5",
          "info string illegal move e1e3"},
-        {"a word that is no move", "position startpos moves e2e4 hello", StartFen, {"e2e4"},
+        {"a word that is no move", "position startpos moves e2e4 hello", StartFen, "e2e4",
          "info string illegal move hello"},
     };
     for (const Case& c : cases) {
@@ -116,7 +85,7 @@ TEST(Uci, PositionsFollowTheGameInProgress) {
                                  "position fen 8/8/8/8/8/8/8/8 w - -\n"
                                  "go depth 3\nquit\n");
     EXPECT_NE(session.output.find("info string illegal position\n"), std::string::npos) << session.output;
-    EXPECT_TRUE(legalAfter(StartFen, {"e2e4", "e7e5"}, bestMove(session.output))) << session.output;
+    EXPECT_TRUE(legalAfter(StartFen, "e2e4 e7e5", bestMove(session.output))) << session.output;
     // One key line per move played: e2e4, then e7e5 and g1f3; the takeback
     // logs the position it leaves.
     int keys = 0;
@@ -139,7 +108,7 @@ TEST(Uci, GoWithEachClockForm) {
     for (const char* form : forms) {
         SCOPED_TRACE(form);
         Session session = uciSession(std::string("position startpos moves d2d4\n") + form + "\nisready\nquit\n");
-        EXPECT_TRUE(legalAfter(StartFen, {"d2d4"}, bestMove(session.output))) << session.output;
+        EXPECT_TRUE(legalAfter(StartFen, "d2d4", bestMove(session.output))) << session.output;
         EXPECT_NE(session.output.find("readyok"), std::string::npos);
         EXPECT_EQ(session.status, 0);
     }
@@ -154,7 +123,7 @@ TEST(Uci, GoWithEachClockForm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     engine.send("stop\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line, 2000 + SanitizerSlackMs));
-    EXPECT_TRUE(legalAfter(StartFen, {"d2d4"}, line.substr(9))) << line;
+    EXPECT_TRUE(legalAfter(StartFen, "d2d4", line.substr(9))) << line;
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 }

@@ -13,20 +13,7 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
-int count(const std::string& text, const std::string& piece) {
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 // The moves the engine sent, in order.
 std::vector<std::string> movesSent(const std::string& output) {
@@ -37,17 +24,6 @@ std::vector<std::string> movesSent(const std::string& output) {
     return moves;
 }
 
-// True when the move is legal after the moves given from the FEN, by the
-// engine's own rules, in this process.
-bool legalAfter(const char* fen, const std::vector<std::string>& moves, const std::string& text) {
-    if (!newGame(fen, false))
-        return false;
-    for (const std::string& move : moves)
-        if (!playGameMove(textToMove(move.c_str())))
-            return false;
-    Move move = textToMove(text.c_str());
-    return move != 0 && isLegalMove(move);
-}
 
 // A thinking line: depth, score, time and nodes as numbers, then the moves.
 struct ThinkingLine {
@@ -64,23 +40,8 @@ bool parseThinking(const std::string& line, ThinkingLine& t) {
     return true;
 }
 
-// Sends the input after the handshake and collects what the engine prints
-// up to and with its move; quits only then, so that nothing cuts the think short.
-std::string untilMove(const std::string& input) {
-    EngineProcess engine;
-    if (!handshake(engine))
-        return "";
-    engine.send(input);
-    std::string output, line;
-    while (engine.readLine(line, 20000)) {
-        output += line + "\n";
-        if (line.rfind("move ", 0) == 0)
-            break;
-    }
-    engine.send("quit\n");
-    engine.waitExit();
-    return output;
-}
+// The thinking and the move, after the handshake.
+std::string untilMove(const std::string& input) { return outputUntil("xboard\nprotover 2\n" + input, "move "); }
 
 std::vector<ThinkingLine> thinkingLines(const std::string& output) {
     std::vector<ThinkingLine> lines;
@@ -101,14 +62,14 @@ TEST(TakeBackCommands, TheNextMoveIsPlayedFromThePositionLeft) {
     struct Case {
         const char* name;
         std::string input;
-        std::vector<std::string> before;   // the moves from the start that stand
+        const char* before;   // the moves from the start that stand
         int errors;
     };
     const Case cases[] = {
-        {"undo in force", "force\ne2e4\ne7e5\ng1f3\nundo\n", {"e2e4", "e7e5"}, 0},
-        {"remove takes two", "force\ne2e4\ne7e5\ng1f3\nb8c6\nremove\n", {"e2e4", "e7e5"}, 0},
-        {"undo past the start is refused", "force\ne2e4\nundo\nundo\nremove\n", {}, 2},
-        {"a move after an undo", "force\ne2e4\ne7e5\nundo\nd7d5\n", {"e2e4", "d7d5"}, 0},
+        {"undo in force", "force\ne2e4\ne7e5\ng1f3\nundo\n", "e2e4 e7e5", 0},
+        {"remove takes two", "force\ne2e4\ne7e5\ng1f3\nb8c6\nremove\n", "e2e4 e7e5", 0},
+        {"undo past the start is refused", "force\ne2e4\nundo\nundo\nremove\n", "", 2},
+        {"a move after an undo", "force\ne2e4\ne7e5\nundo\nd7d5\n", "e2e4 d7d5", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +77,7 @@ TEST(TakeBackCommands, TheNextMoveIsPlayedFromThePositionLeft) {
         std::vector<std::string> moves = movesSent(session.output);
         ASSERT_EQ(moves.size(), 1u) << session.output;
         EXPECT_TRUE(legalAfter(StartFen, c.before, moves[0])) << moves[0];
-        EXPECT_EQ(count(session.output, "Error (command not legal now): "), c.errors) << session.output;
+        EXPECT_EQ(occurrences(session.output, "Error (command not legal now): "), c.errors) << session.output;
     }
 }
 
@@ -128,8 +89,8 @@ TEST(TakeBackCommands, TheBookIsBackWhenTheGameIs) {
     std::string output = engine.readRest();
     EXPECT_EQ(engine.waitExit(), 0);
     EXPECT_EQ(movesSent(output).size(), 2u) << output;
-    EXPECT_EQ(count(engine.log(), "-M: move(book): "), 2) << engine.log();
-    EXPECT_EQ(count(engine.log(), "-FEN:"), 0);
+    EXPECT_EQ(occurrences(engine.log(), "-M: move(book): "), 2) << engine.log();
+    EXPECT_EQ(occurrences(engine.log(), "-FEN:"), 0);
 }
 
 // "pong" comes once everything before the ping is done: at once when idle,
@@ -218,8 +179,8 @@ TEST(Analyze, FollowsThePositionAndNeverMoves) {
     EXPECT_EQ(output.find("move "), std::string::npos) << output;
     // The set-up position, the one after a1a8 and the set-up one again.
     std::string log = engine.log();
-    EXPECT_GE(count(log, "-FEN:\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"), 1) << log;
-    EXPECT_EQ(count(log, "-FEN:"), count(log, "::cmd:: a1a8") + count(log, "::cmd:: undo") + 1) << log;
+    EXPECT_GE(occurrences(log, "-FEN:\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"), 1) << log;
+    EXPECT_EQ(occurrences(log, "-FEN:"), occurrences(log, "::cmd:: a1a8") + occurrences(log, "::cmd:: undo") + 1) << log;
 }
 
 // "st" gives every move its time less a little for the front end; "sd"
@@ -257,16 +218,16 @@ TEST(MoveWords, RefusedAndAccepted) {
         const char* name;
         const char* input;
         const char* refused;   // nullptr: no refusal at all
-        std::vector<std::string> played;
+        const char* played;
         const char* fen;
     };
     const char* const EnPassant = "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6";
     const char* const Promotion = "4k3/1P6/8/8/8/8/8/4K3 w - -";
     const Case cases[] = {
-        {"en passant after setboard", "e5d6\n", nullptr, {"e5d6"}, EnPassant},
-        {"an upper-case promotion letter", "b7b8Q\n", "Illegal move: b7b8Q", {}, Promotion},
-        {"no promotion letter", "b7b8x\n", "Illegal move: b7b8x", {}, Promotion},
-        {"a lower-case letter", "b7b8r\n", nullptr, {"b7b8r"}, Promotion},
+        {"en passant after setboard", "e5d6\n", nullptr, "e5d6", EnPassant},
+        {"an upper-case promotion letter", "b7b8Q\n", "Illegal move: b7b8Q", "", Promotion},
+        {"no promotion letter", "b7b8x\n", "Illegal move: b7b8x", "", Promotion},
+        {"a lower-case letter", "b7b8r\n", nullptr, "b7b8r", Promotion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +289,6 @@ TEST(HandOver, OneSearchPerDecisionWithInputSentAhead) {
     EXPECT_EQ(session.status, 0);
     int decisions = int(movesSent(session.output).size());
     EXPECT_EQ(decisions, 2 * Cycles) << session.output;
-    EXPECT_EQ(count(session.log, "-FEN:"), decisions);
+    EXPECT_EQ(occurrences(session.log, "-FEN:"), decisions);
     EXPECT_EQ(session.output.find("Illegal move"), std::string::npos);
 }

@@ -48,6 +48,24 @@ void lengthenFirstMoveOutOfBook() {
         moveBudgetMs = uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs), uint64_t(movesPerControl) * moveBudgetMs / 10));
 }
 
+void thinkForTheMove(bool (*interrupted)()) {
+    lengthenFirstMoveOutOfBook();
+    startSearch();
+    // Never for more than the clock holds.
+    uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
+    switch (waitForSearch(budget, interrupted)) {
+    case SearchFinished:
+        stopSearchWithExtraTime(0, interrupted);
+        break;
+    case TimeSpent:
+        stopSearchWithExtraTime(budget, interrupted);
+        break;
+    case Interrupted:
+        stopSearch();
+        break;
+    }
+}
+
 // After the budget: a search still resolving a fail low may finish its
 // iteration, for up to half the control's time but never past the clock.
 // A fixed time per move has no extra time.
@@ -78,24 +96,10 @@ void decideMove() {
         return;
     }
 
-    // Think for the budget, never for more than the clock holds.
     if (fullClock && moveTimeMs == 0)
         budgetForTheWholeClock(gameState.moveNumber);
-    lengthenFirstMoveOutOfBook();
-    startSearch();
     int mover = gameState.sideToMove;
-    uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
-    switch (waitForSearch(budget, thinkingInterrupted)) {
-    case SearchFinished:
-        stopSearchWithExtraTime(0, thinkingInterrupted);
-        break;
-    case TimeSpent:
-        stopSearchWithExtraTime(budget, thinkingInterrupted);
-        break;
-    case Interrupted:
-        stopSearch();
-        break;
-    }
+    thinkForTheMove(thinkingInterrupted);
 
     // The move, and a draw it brings about. A search stopped before it found
     // anything must not leave the engine silent while the game goes on: it

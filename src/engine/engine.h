@@ -195,6 +195,10 @@ Move bookMove();
 Move firstLegalMove();
 // The first search after a book move gets a longer budget.
 void lengthenFirstMoveOutOfBook();
+// Searches the current position for the move's time (the budget, or the
+// fixed time per move), never more than the clock holds, extra time after a
+// fail low included; the search is stopped on return.
+void thinkForTheMove(bool (*interrupted)());
 
 // The engine's turn under xboard: a book move, or a timed search; the move
 // is played and sent, then a result line when the game is over.

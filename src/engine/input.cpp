@@ -48,6 +48,16 @@ int nextByte() {
 
 bool isBlank(int c) { return c != EOF && std::isspace(c); }
 
+// The word that starts with c, cut to its first 255 characters.
+void readWord(int c, char* buffer) {
+    int length = 0;
+    for (; c != EOF && !isBlank(c); c = nextByte())
+        if (length < TokenSize - 1)
+            buffer[length++] = char(c);
+    buffer[length] = 0;
+    input.delimiter = c;
+}
+
 }  // namespace
 
 void setInputText(const char* bytes, unsigned long size) {
@@ -67,12 +77,7 @@ bool readToken(char* buffer) {
         startsLine = startsLine || c == '\n';
     if (c == EOF)
         return false;
-    int length = 0;
-    for (; c != EOF && !isBlank(c); c = nextByte())
-        if (length < TokenSize - 1)
-            buffer[length++] = char(c);
-    buffer[length] = 0;
-    input.delimiter = c;
+    readWord(c, buffer);
     input.tokenStartedLine = startsLine;
     return true;
 }
@@ -89,12 +94,7 @@ bool readArgument(char* buffer) {
         input.delimiter = c;
         return false;
     }
-    int length = 0;
-    for (; c != EOF && !isBlank(c); c = nextByte())
-        if (length < TokenSize - 1)
-            buffer[length++] = char(c);
-    buffer[length] = 0;
-    input.delimiter = c;
+    readWord(c, buffer);
     input.tokenStartedLine = false;
     return true;
 }

@@ -237,9 +237,11 @@ void goCommand() {
     searchNodeLimit = limits.nodes > 0 ? uint32_t(limits.nodes) : UINT32_MAX;
     const bool timed = clock >= 0 || limits.moveTime > 0;
 
-    lengthenFirstMoveOutOfBook();
-    startSearch();
-    if (!timed) {
+    if (timed) {
+        thinkForTheMove(searchInterrupted);
+    } else {
+        bookMovePlayed = false;
+        startSearch();
         // Until "stop", or until the search ends by itself; an infinite one
         // that ends by itself still waits for "stop".
         WaitOutcome outcome;
@@ -249,19 +251,6 @@ void goCommand() {
             while (!searchInterrupted())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stopSearch();
-    } else {
-        uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
-        switch (waitForSearch(budget, searchInterrupted)) {
-        case SearchFinished:
-            stopSearchWithExtraTime(0, searchInterrupted);
-            break;
-        case TimeSpent:
-            stopSearchWithExtraTime(budget, searchInterrupted);
-            break;
-        case Interrupted:
-            stopSearch();
-            break;
-        }
     }
     searchNodeLimit = UINT32_MAX;
     sendBestMove();
