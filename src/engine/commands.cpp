@@ -19,12 +19,12 @@
 //   quit         -                    -                              yes, then exit 0
 //
 // The commands down to "black" match any token that starts with their word
-// ("gox" is "go"); the others match whole words. "option NAME=VALUE" sets
-// one of the options that the handshake announces. The words that take the rest
+// ("gox" is "go"); the others match whole words. "option NAME=VALUE" sets one
+// of the options that the handshake announces. The words that take the rest
 // of their line as arguments (accepted, rejected, name, rating, ics, option,
 // variant, protover, cores, memory, egtpath) and any other word that starts a
-// line consume that line, so that no argument is ever taken as a command.
-// A word inside a line that is no command is logged and ignored.
+// line consume that line, so that no argument is ever taken as a command. A
+// word inside a line that is no command is logged and ignored.
 #include <algorithm>
 #include <cstring>
 
