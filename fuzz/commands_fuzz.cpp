@@ -15,7 +15,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setInputText(reinterpret_cast<const char*>(data), size);
+    const char* text = reinterpret_cast<const char*>(data);
+    // A think looks through whatever the front end has sent; the search here
+    // never leaves time to, so the stream is looked through once up front.
+    setInputText(text, size);
+    thinkingInterrupted();
+    setInputText(text, size);
     // The loop ignores SIGINT as the engine must; libFuzzer's own handler
     // comes back afterwards so that the run can still be interrupted.
     struct sigaction interrupt;
