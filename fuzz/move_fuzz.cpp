@@ -17,16 +17,39 @@ constexpr int MaxGameMoves = 200;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0; }
 
-// Every legal move reads back from its own text.
-void checkNotation() {
+// Legality as the rules put it, found apart from the engine's own test: the
+// king is not attacked once the move is made, and a castling king neither
+// starts from, crosses nor lands on an attacked square.
+bool legalByTheRules(Move move) {
+    const int us = pos.sideToMove;
+    if (isCastling(move)) {
+        int step = moveTo(move) > moveFrom(move) ? 1 : -1;
+        for (int s = moveFrom(move); s != moveTo(move) + step; s += step)
+            if (isAttacked(s, us ^ 1))
+                return false;
+        return true;
+    }
+    UndoBlock undo;
+    saveUndoBlock(undo);
+    makeMove(move, undo);
+    bool safe = !isAttacked(pos.kingSquare[us], us ^ 1);
+    unmakeMove(move, undo);
+    return safe;
+}
+
+// Every generated move is legal exactly when the rules say so, and every
+// legal one reads back from its own text.
+void checkEveryMove() {
     ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     for (ScoredMove* m = list; end && m < end; ++m) {
-        if (!isLegalMove(m->move))
-            continue;
         char text[6];
         moveToText(text, m->move);
-        if (textToMove(text) != m->move)
+        bool legal = isLegalMove(m->move);
+        if (legal != legalByTheRules(m->move))
+            fuzzFault(legal ? "an illegal move passed the legality test" : "a legal move failed the legality test",
+                      text);
+        if (legal && textToMove(text) != m->move)
             fuzzFault("a legal move's text reads as another move", text);
     }
 }
@@ -50,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         words = text + size;
     if (!setUp(text))
         setUp(StartFen);
-    checkNotation();
+    checkEveryMove();
 
     int played = 0;
     for (char* word = words; *word && played < MaxGameMoves;) {
@@ -86,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string mismatch = positionMismatch();
             if (!mismatch.empty())
                 fuzzFault("after a game move", mismatch);
-            checkNotation();
+            checkEveryMove();
             ++played;
         }
         word = wordEnd;
