@@ -128,6 +128,17 @@ TEST(Uci, GoWithEachClockForm) {
     EXPECT_EQ(engine.waitExit(), 0);
 }
 
+// The end of input stops an infinite search as "stop" does, and the engine
+// ends, whatever blanks the front end sent after its last command.
+TEST(Uci, EndOfInputEndsAnInfiniteSearch) {
+    for (const char* tail : {"", "\n", " \n", "\t\r\n\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(tail)));
+        Session session = uciSession(std::string("position startpos moves d2d4\ngo infinite\n") + tail);
+        EXPECT_TRUE(legalAfter(StartFen, {"d2d4"}, bestMove(session.output))) << session.output;
+        EXPECT_EQ(session.status, 0);
+    }
+}
+
 // The clock is never overdrawn, and "depth" and "nodes" cap the search.
 TEST(Uci, LimitsHold) {
     EngineProcess engine;

@@ -118,7 +118,15 @@ bool peekCommand(char* word) {
     return true;
 }
 
-bool inputEnded() { return input.ended && input.begin == input.end; }
+bool inputEnded() {
+    // Blanks after the last command are no command to wait for.
+    if (!input.ended)
+        return false;
+    for (int i = input.begin; i < input.end; ++i)
+        if (!std::isspace((unsigned char)input.bytes[i]))
+            return false;
+    return true;
+}
 
 bool readRestOfLine(char* buffer) {
     int length = 0;
