@@ -2,8 +2,14 @@
 
 #include "search/search.h"
 
-HashSlot HashTable[2][HashBuckets][2];
+// Aligned for large pages, which also keeps every bucket inside one cache line.
+alignas(LargePageSize) HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
+
+// Whether anything may have written the table since it was last cleared: a
+// clear of a table still all zero, as the program starts with it, is skipped,
+// and so the engine's start-up never touches its pages.
+static bool tableWritten = false;
 
 constexpr uint16_t StoredAgeMask = 0x1ff;
 
@@ -20,12 +26,29 @@ static bool matches(const HashSlot& slot) {
     return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh();
 }
 
-void clearHashTable() { std::memset(HashTable, 0, sizeof HashTable); }
+void clearHashTable() {
+    // Before the first write, while no page of the table is backed yet.
+    static bool advised = false;
+    if (!advised) {
+        adviseLargePages(HashTable, sizeof HashTable);
+        advised = true;
+    }
+    if (tableWritten) {
+        std::memset(HashTable, 0, sizeof HashTable);
+        tableWritten = false;
+    }
+}
 
-HashSlot* hashBucket() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+static HashSlot* bucketOf() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+
+// The bucket is handed out for writing too, so the table counts as written.
+HashSlot* hashBucket() {
+    tableWritten = true;
+    return bucketOf();
+}
 
 HashSlot* probeHash() {
-    HashSlot* bucket = hashBucket();
+    HashSlot* bucket = bucketOf();
     if (matches(bucket[0]))
         return &bucket[0];
     if (matches(bucket[1]))
@@ -45,6 +68,7 @@ static bool givesWay(const HashSlot& slot, int depth, Bound bound) {
 }
 
 static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
+    tableWritten = true;
     slot.move = move;
     slot.checkLow = keyLow() >> 16;
     slot.checkHigh = keyHigh();
@@ -61,7 +85,7 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
     else if (rule == QuiesceCheckStore)
         depth = 1;
 
-    HashSlot* bucket = hashBucket();
+    HashSlot* bucket = bucketOf();
     if (matches(bucket[0])) {
         int old = bucket[0].depth;
         bool replace = old < depth || (old == depth && exactOverBound(bound, bucket[0]));
