@@ -126,6 +126,23 @@ extern const uint64_t HashKeys[13][64];
 // The key that setup gives the standard start position.
 uint64_t startPositionKey();
 
+// The key after a quiet move or a capture of the side to move, cheaply, for
+// loading the table entry of the position it leads to ahead of time. It
+// leaves out the castling rights the move takes away and a new en-passant
+// square; other kinds of move come out as wrong as any other guess.
+inline uint64_t keyAfterMove(Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const PieceCode piece = pos.board[from];
+    const PieceCode victim = pos.board[to];
+    const int row = piece != NoPiece ? piece : WhiteKing + (pos.sideToMove ^ 1);
+    uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
+    if (victim != NoPiece)
+        key ^= HashKeys[victim][to];
+    if (pos.epSquare)
+        key ^= HashKeys[0][pos.epSquare];
+    return key;
+}
+
 // ---------------------------------------------------------------------------
 // Make and unmake
 

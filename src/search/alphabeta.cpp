@@ -86,14 +86,24 @@ void orderMoves(PlyRecord* record, Move hashMove) {
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
-// the earlier entry, and becomes the record's current move.
-inline void pickNext(PlyRecord* record, ScoredMove* next) {
+// the earlier entry.
+inline void selectNext(ScoredMove* next, ScoredMove* end) {
     ScoredMove* pick = next;
-    for (ScoredMove* m = next + 1; m < record->listEnd; ++m)
+    for (ScoredMove* m = next + 1; m < end; ++m)
         if (m->score > pick->score)
             pick = m;
     std::swap(*next, *pick);
-    record->current = next;
+}
+
+// Makes m, already selected, the record's current move, and selects the one
+// after it early: searching m leaves the scores of the rest alone, so the
+// order is the same, and the next child's table bucket loads meanwhile.
+inline void advanceTo(PlyRecord* record, ScoredMove* m) {
+    record->current = m;
+    if (m + 1 < record->listEnd) {
+        selectNext(m + 1, record->listEnd);
+        prefetchChild(m[1].move);
+    }
 }
 
 // The best score and window of a node while its moves are searched.
@@ -145,6 +155,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     int16_t cut;
     if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0)
         return decided(record, cut);
+    // The hash move comes first: its child's bucket loads while the moves are generated.
+    if (hashMove)
+        prefetchChild(hashMove);
 
     // The root keeps the list it generated at its first iteration.
     if (record->needsMoves) {
@@ -163,8 +176,18 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
 
+    // The root's list keeps its order into the next search, so there each
+    // move is selected only when its turn comes.
+    const bool selectEarly = ply > 0;
+    if (selectEarly)
+        selectNext(record->moves, record->listEnd);
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        pickNext(record, m);
+        if (selectEarly) {
+            advanceTo(record, m);
+        } else {
+            selectNext(m, record->listEnd);
+            record->current = m;
+        }
         makeMove(m->move, record->undo);
         ++searchNodes;
         currentPly = record + 1;
@@ -202,6 +225,8 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     int16_t cut;
     if (probeCuts(qdepth, alpha, beta, hashMove, cut))
         return decided(record, cut);
+    if (hashMove)
+        prefetchChild(hashMove);
 
     bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
 
@@ -230,8 +255,9 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     saveUndoBlock(record->undo);
     orderMoves(record, hashMove);
 
+    selectNext(record->moves, record->listEnd);
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        pickNext(record, m);
+        advanceTo(record, m);
         makeMove(m->move, record->undo);
         ++quiesceMoves;
         currentPly = record + 1;
