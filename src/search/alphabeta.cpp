@@ -232,9 +232,10 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     if (!inCheck) {
-        // Captures and promotions, or stand pat.
-        record->listEnd = generateCaptures[pos.sideToMove](record->moves);
-        if (!record->listEnd)
+        // Captures and promotions, or stand pat. The king test gives the
+        // capture generator's refutation, so that a stand pat at beta, the
+        // common case, never generates.
+        if (canTakeKing[pos.sideToMove]())
             return decided(record, IllegalScore);
         int16_t standPat = decided(record, evaluate());
         w.bestScore = standPat;
@@ -243,6 +244,8 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
                 return standPat;
             w.alpha = standPat;
         }
+        record->listEnd = generateCaptures[pos.sideToMove](record->moves);
+        assert(record->listEnd);
         if (record->listEnd == record->moves)
             return standPat;
     } else {
