@@ -6,10 +6,10 @@
 alignas(LargePageSize) HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
 
-// Whether anything may have written the table since it was last cleared: a
-// clear of a table still all zero, as the program starts with it, is skipped,
-// and so the engine's start-up never touches its pages.
-static bool tableWritten = false;
+// What a clear finds. The program starts with the table zero and none of its
+// pages backed; a clear finds it zero again until something writes it.
+enum TableState { Unbacked, Zero, Written };
+static TableState tableState = Unbacked;
 
 constexpr uint16_t StoredAgeMask = 0x1ff;
 
@@ -26,16 +26,22 @@ static bool matches(const HashSlot& slot) {
     return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh();
 }
 
+// The first clear is the program's start: it leaves an unbacked table alone,
+// so that start-up costs no page faults. Any later clear leaves the table zero
+// and backed, so that a game's first search costs none either: clearing a
+// table nothing wrote is free, backing an unbacked one takes a few
+// milliseconds on large pages.
 void clearHashTable() {
-    // Before the first write, while no page of the table is backed yet.
-    static bool advised = false;
-    if (!advised) {
+    static bool started = false;
+    if (!started) {
+        started = true;
         adviseLargePages(HashTable, sizeof HashTable);
-        advised = true;
+        if (tableState == Unbacked)
+            return;
     }
-    if (tableWritten) {
+    if (tableState != Zero) {
         std::memset(HashTable, 0, sizeof HashTable);
-        tableWritten = false;
+        tableState = Zero;
     }
 }
 
@@ -43,7 +49,7 @@ static HashSlot* bucketOf() { return HashTable[pos.sideToMove][keyLow() & (HashB
 
 // The bucket is handed out for writing too, so the table counts as written.
 HashSlot* hashBucket() {
-    tableWritten = true;
+    tableState = Written;
     return bucketOf();
 }
 
@@ -68,7 +74,7 @@ static bool givesWay(const HashSlot& slot, int depth, Bound bound) {
 }
 
 static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
-    tableWritten = true;
+    tableState = Written;
     slot.move = move;
     slot.checkLow = keyLow() >> 16;
     slot.checkHigh = keyHigh();
