@@ -126,23 +126,6 @@ extern const uint64_t HashKeys[13][64];
 // The key that setup gives the standard start position.
 uint64_t startPositionKey();
 
-// The key after a quiet move or a capture of the side to move, cheaply, for
-// loading the table entry of the position it leads to ahead of time. It
-// leaves out the castling rights the move takes away and a new en-passant
-// square; other kinds of move come out as wrong as any other guess.
-inline uint64_t keyAfterMove(Move move) {
-    const int from = moveFrom(move), to = moveTo(move);
-    const PieceCode piece = pos.board[from];
-    const PieceCode victim = pos.board[to];
-    const int row = piece != NoPiece ? piece : WhiteKing + (pos.sideToMove ^ 1);
-    uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
-    if (victim != NoPiece)
-        key ^= HashKeys[victim][to];
-    if (pos.epSquare)
-        key ^= HashKeys[0][pos.epSquare];
-    return key;
-}
-
 // ---------------------------------------------------------------------------
 // Make and unmake
 
@@ -152,6 +135,9 @@ inline uint64_t keyAfterMove(Move move) {
 void saveUndoBlock(UndoBlock& undo);
 void makeMove(Move move, UndoBlock& undo);
 void unmakeMove(Move move, const UndoBlock& undo);
+// The key that makeMove would give the position, without making the move:
+// the search loads the move's table bucket ahead of time with it.
+uint64_t keyAfterMove(Move move);
 // Puts a castled king of the colour from its pseudo-square onto its real square.
 void settleCastling(int colour);
 
