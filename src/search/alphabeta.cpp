@@ -89,9 +89,13 @@ void orderMoves(PlyRecord* record, Move hashMove) {
 // the earlier entry.
 inline void selectNext(ScoredMove* next, ScoredMove* end) {
     ScoredMove* pick = next;
-    for (ScoredMove* m = next + 1; m < end; ++m)
-        if (m->score > pick->score)
-            pick = m;
+    int16_t best = next->score;
+    for (ScoredMove* m = next + 1; m < end; ++m) {
+        // Conditional moves, not a branch: a new best comes at random and mispredicts.
+        const bool better = m->score > best;
+        best = better ? m->score : best;
+        pick = better ? m : pick;
+    }
     std::swap(*next, *pick);
 }
 
