@@ -177,14 +177,18 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         return decided(record, 0);
 
     orderMoves(record, hashMove);
-    saveUndoBlock(record->undo);
-    Window w = {alpha, beta, int16_t(-IllegalScore), false};
-
     // The root's list keeps its order into the next search, so there each
     // move is selected only when its turn comes.
     const bool selectEarly = ply > 0;
-    if (selectEarly)
+    if (selectEarly && record->listEnd != record->moves) {
         selectNext(record->moves, record->listEnd);
+        // The first child's bucket, unless the probe's hash move had it loaded already.
+        if (record->moves->move != hashMove)
+            prefetchChild(record->moves->move);
+    }
+    saveUndoBlock(record->undo);
+    Window w = {alpha, beta, int16_t(-IllegalScore), false};
+
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (selectEarly) {
             advanceTo(record, m);
@@ -259,10 +263,15 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             return decided(record, IllegalScore);
     }
 
-    saveUndoBlock(record->undo);
     orderMoves(record, hashMove);
+    if (record->listEnd != record->moves) {
+        selectNext(record->moves, record->listEnd);
+        // The first child's bucket, unless the probe's hash move had it loaded already.
+        if (record->moves->move != hashMove)
+            prefetchChild(record->moves->move);
+    }
+    saveUndoBlock(record->undo);
 
-    selectNext(record->moves, record->listEnd);
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
         makeMove(m->move, record->undo);
