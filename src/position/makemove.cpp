@@ -444,7 +444,7 @@ void makeMove(Move move, UndoBlock& undo) { Make[pos.sideToMove](move, undo); }
 
 void unmakeMove(Move move, const UndoBlock& undo) { Unmake[pos.sideToMove ^ 1](move, undo); }
 
-uint64_t keyAfterMove(Move move) { return KeyAfter[pos.sideToMove](move); }
+uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }
 
 // A settled colour keeps no right and no pending bit; the other colour's bits
 // and every castled bit stay.
