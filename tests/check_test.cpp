@@ -212,6 +212,28 @@ TEST(DetectCheck, AgreesWithTheRayModelOverReferenceTrees) {
     EXPECT_GT(checks, 1000);
 }
 
+// The quiescence search asks canTakeKing instead of generating captures
+// when the stand pat may settle the node: the two must agree everywhere,
+// after castlings through attacked squares too, before anything settles them.
+TEST(Generators, KingCaptureTestAgreesWithTheCaptureGenerator) {
+    static ScoredMove captures[MaxMoves];
+    int refuted = 0, refutedCastlings = 0, failures = 0;
+    forEachReferenceTree(3, [&](const std::string& fen, Move move) {
+        if (failures > 10)
+            return;
+        const bool takes = canTakeKing[pos.sideToMove]();
+        const bool refutes = generateCaptures[pos.sideToMove](captures) == nullptr;
+        refuted += refutes;
+        refutedCastlings += refutes && isCastling(move);
+        if (takes != refutes) {
+            ++failures;
+            ADD_FAILURE() << where(fen) << ": canTakeKing " << takes << ", capture generator refutes " << refutes;
+        }
+    });
+    EXPECT_GT(refuted, 1000);
+    EXPECT_GT(refutedCastlings, 10);
+}
+
 static std::vector<uint32_t> sorted(const ScoredMove* begin, const ScoredMove* end, bool capturesOnly) {
     std::vector<uint32_t> moves;
     for (const ScoredMove* m = begin; m < end; ++m) {

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "position/position.h"
 #include "tests/consistency.h"
+#include "tests/movegen_support.h"
 
 namespace {
 
@@ -315,4 +316,42 @@ TEST(MakeMove, EnPassantOnEveryFile) {
             }
         }
     }
+}
+
+// The search loads each child's table bucket ahead of time with keyAfterMove:
+// it must give makeMove's key for every kind of move, castling rights taken
+// away and en-passant squares made included.
+TEST(MakeMove, KeyAfterMoveIsTheKeyMakeGives) {
+    int kinds[16] = {}, doublePushes = 0, lostRights = 0, failures = 0;
+    std::function<void(int)> walk = [&](int depth) {
+        ScoredMove moves[MaxMoves];
+        ScoredMove* end = generateMoves[pos.sideToMove](moves);
+        if (!end || depth == 0)
+            return;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        for (ScoredMove* m = moves; m < end && failures < 10; ++m) {
+            const uint64_t expected = keyAfterMove(m->move);
+            const uint16_t rights = pos.castling & AllRights;
+            makeMove(m->move, undo);
+            ++kinds[moveKind(m->move)];
+            doublePushes += pos.epSquare != 0;
+            lostRights += (pos.castling & AllRights) != rights;
+            if (pos.hashKey != expected) {
+                ++failures;
+                ADD_FAILURE() << moveText(m->move) << " after " << historyTop - history - 1 << " moves";
+            }
+            walk(depth - 1);
+            unmakeMove(m->move, undo);
+        }
+    };
+    for (const ReferencePosition& position : referencePositions()) {
+        ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
+        walk(3);
+    }
+    for (int kind : {Quiet, Capture, EnPassant, PromoQueen, PromoBishop, CapturePromoKnight, CapturePromoRook,
+                     CastleWhiteShort, CastleWhiteLong, CastleBlackShort, CastleBlackLong})
+        EXPECT_GT(kinds[kind], 0) << "kind " << kind;
+    EXPECT_GT(doublePushes, 1000);
+    EXPECT_GT(lostRights, 1000);
 }

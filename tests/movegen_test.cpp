@@ -90,6 +90,7 @@ TEST(Generators, NullWhenTheKingCanBeCaptured) {
         EXPECT_FALSE(isInCheck()) << fen;
         EXPECT_EQ(generateMoves[pos.sideToMove](list), nullptr) << fen;
         EXPECT_EQ(generateCaptures[pos.sideToMove](list), nullptr) << fen;
+        EXPECT_TRUE(canTakeKing[pos.sideToMove]()) << fen;
         CheckInfo doubleCheck = {0, 0, 64, 6};
         EXPECT_EQ(generateEvasions[pos.sideToMove](list, doubleCheck), nullptr) << fen;
         pos.sideToMove ^= 1;
@@ -122,6 +123,7 @@ TEST(Castling, AttackedKingSquaresRefuteIt) {
         UndoBlock undo;
         saveUndoBlock(undo);
         makeMove(c.castling, undo);
+        EXPECT_EQ(canTakeKing[pos.sideToMove](), c.refuted) << c.fen;
         EXPECT_EQ(generateMoves[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
         EXPECT_EQ(generateCaptures[pos.sideToMove](list) == nullptr, c.refuted) << c.fen;
         CheckInfo none = {0, 0, -1, 0};

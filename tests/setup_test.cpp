@@ -188,7 +188,7 @@ TEST(Setup, RejectedTextsLoseNothing) {
         HistoryEntry* savedTop = historyTop;
         Position saved = pos;
         GameState savedGame = gameState;
-        HashSlot& slot = HashTable[White][12345][1];
+        HashSlot& slot = hashBucket()[1];
         slot.checkHigh = 0xDEADBEEF;
         HashSlot savedSlot = slot;
 

@@ -38,7 +38,11 @@ protected:
 
     // Writes an entry for the given key straight into its slot.
     static void place(uint64_t key, int slot, int depth, Bound bound, uint16_t age, Move move) {
-        placeEntry(HashTable[White][key & (HashBuckets - 1)][slot], key, depth, bound, age, 0, move);
+        const uint64_t current = pos.hashKey;
+        pos.hashKey = key;
+        HashSlot& s = hashBucket()[slot];
+        pos.hashKey = current;
+        placeEntry(s, key, depth, bound, age, 0, move);
     }
 
     Position saved;
@@ -278,4 +282,29 @@ TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     ASSERT_EQ(entry, &hashBucket()[0]);
     EXPECT_EQ(entry->age, 5u);
     EXPECT_EQ(entry->move, OldMove);
+}
+
+// A clear skips a table that nothing wrote since the last one, so every way
+// of writing it must count: the searches' stores, the book's, and the slots
+// handed out for writing.
+TEST_F(HashTableTest, ClearEmptiesWhateverWroteTheTable) {
+    const struct {
+        const char* name;
+        void (*write)();
+    } writers[] = {
+        {"search store", [] { storeHash(SearchStore, 3, 10, Exact, OldMove); }},
+        {"quiescence store", [] { storeHash(QuiesceStore, 0, 10, UpperBound, 0); }},
+        {"book store", [] { storeBookEntry(NewMove); }},
+        {"bucket written in place", [] { hashBucket()[1].checkHigh = 0x5A5A5A5A; }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        clearHashTable();
+        clearHashTable();
+        writer.write();
+        clearHashTable();
+        for (const HashSlot& slot : {hashBucket()[0], hashBucket()[1]})
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(word(slot, i), 0u);
+    }
 }

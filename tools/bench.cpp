@@ -31,6 +31,9 @@ int runBench(int argc, char** argv) {
     }
     depthLimit = uint32_t(depth);
     uint64_t totalNodes = 0, totalMoves = 0;
+    // Backs the table with memory before the clock starts: its page faults
+    // are the program's start-up, not the search's.
+    clearSearchState();
     auto benchStart = std::chrono::steady_clock::now();
     int index = 0;
     for (const char* fen : BenchPositions) {

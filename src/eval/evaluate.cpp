@@ -49,26 +49,17 @@ int16_t shelter(Bitboard kingArea) {
     return score;
 }
 
-// Everything Us has, scored in Us's favour.
+// The pawns' own terms for Us: isolated and doubled pawns, and passed pawns
+// by how far they have come. The passed pawns alone on their files, which a
+// rook behind them makes stronger, go into lonePassed.
 template <Colour Us>
-int16_t sideScore(int m) {
+int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePassed) {
     const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
-    const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
     const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
-
-    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
-    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
-    const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
-
-    const int king = pos.kingSquare[Us];
-    int16_t score = PieceSquareTables[King][m][king];
-    if (m >= 36)
-        score += shelter<Us>(SquareMask[king]);
-
-    const int16_t* table = PieceSquareTables[Pawn][m];
+    int16_t score = 0;
+    lonePassed = 0;
     for (Bitboard b = ourPawns; b;) {
         const int s = popLowest(b);
-        score += PawnValue + table[tableSquare<Us>(s)];
         if (!(ourPawns & NeighbourFilesMask[s]))
             score -= 20;
         // Ranks advanced beyond the second.
@@ -80,10 +71,60 @@ int16_t sideScore(int m) {
                 score += 8 * advance;
         } else if (!(theirPawns & passed[s])) {
             score += 8 * advance;
-            if (ourRooks & behind[s])
-                score += 15;
+            lonePassed |= SquareMask[s];
         }
     }
+    return score;
+}
+
+// The pawn structure of a pair of pawn sets. Most moves leave every pawn where
+// it stood, so a small table keyed by the two sets, which stays in the cache,
+// spares working it out again.
+struct PawnEntry {
+    Bitboard pawns[2];       // by colour
+    Bitboard lonePassed[2];
+    int16_t score[2];
+};
+
+constexpr int PawnEntryBits = 11;
+// All zero at start: the entry of a board without pawns, which is right.
+PawnEntry pawnTable[1 << PawnEntryBits];
+
+const PawnEntry& pawnEntry() {
+    const Bitboard white = pos.pieces[WhitePawn], black = pos.pieces[BlackPawn];
+    // Multiplying by large odd constants mixes every pawn into the top bits.
+    const uint64_t mixed = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full;
+    PawnEntry& entry = pawnTable[mixed >> (64 - PawnEntryBits)];
+    if (entry.pawns[White] != white || entry.pawns[Black] != black) {
+        entry.pawns[White] = white;
+        entry.pawns[Black] = black;
+        entry.score[White] = pawnStructure<White>(white, black, entry.lonePassed[White]);
+        entry.score[Black] = pawnStructure<Black>(black, white, entry.lonePassed[Black]);
+    }
+    return entry;
+}
+
+// Everything Us has, scored in Us's favour.
+template <Colour Us>
+int16_t sideScore(int m, const PawnEntry& pawns) {
+    const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
+
+    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
+    const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
+
+    const int king = pos.kingSquare[Us];
+    int16_t score = PieceSquareTables[King][m][king];
+    if (m >= 36)
+        score += shelter<Us>(SquareMask[king]);
+
+    const int16_t* table = PieceSquareTables[Pawn][m];
+    for (Bitboard b = ourPawns; b;)
+        score += PawnValue + table[tableSquare<Us>(popLowest(b))];
+    score += pawns.score[Us];
+    for (Bitboard b = pawns.lonePassed[Us]; b;)
+        if (ourRooks & behind[popLowest(b)])
+            score += 15;
 
     table = PieceSquareTables[Knight][m];
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;)
@@ -120,6 +161,8 @@ int16_t evaluate() {
     if (insufficientMaterial())
         return 0;
     const int m = pos.material;
-    const int score = std::clamp(sideScore<White>(m) - sideScore<Black>(m), -EvaluationLimit, EvaluationLimit);
+    const PawnEntry& pawns = pawnEntry();
+    const int score =
+        std::clamp(sideScore<White>(m, pawns) - sideScore<Black>(m, pawns), -EvaluationLimit, EvaluationLimit);
     return int16_t(pos.sideToMove == White ? score : -score);
 }

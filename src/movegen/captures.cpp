@@ -32,3 +32,27 @@ template <Colour Us> static ScoredMove* captureMoves(ScoredMove* list) {
 }
 
 const GenerateFn generateCaptures[2] = {&captureMoves<Black>, &captureMoves<White>};
+
+// The capture generator's refutations, asked from the enemy king's squares:
+// a piece attacks a square exactly when the same piece standing there
+// attacks it back.
+template <Colour Us> static bool takesKing() {
+    const Bitboard king = enemyKingMask<Us>();
+    if ((pawnTargets<Us, true>() | pawnTargets<Us, false>()) & king)
+        return true;
+    if (kingTargets<Us>() & pos.occupiedBy[Them<Us>] & king)
+        return true;
+    const Bitboard queens = pos.pieces[Our<Us>(Queen)];
+    const Bitboard diagonal = pos.pieces[Our<Us>(Bishop)] | queens;
+    const Bitboard straight = pos.pieces[Our<Us>(Rook)] | queens;
+    // Three squares for a king on a castling pseudo-square.
+    for (Bitboard squares = king; squares;) {
+        const int s = popLowest(squares);
+        if ((KnightAttacks[s] & pos.pieces[Our<Us>(Knight)]) || (bishopAttacks(s) & diagonal) ||
+            (rookAttacks(s) & straight))
+            return true;
+    }
+    return false;
+}
+
+const KingCaptureFn canTakeKing[2] = {&takesKing<Black>, &takesKing<White>};

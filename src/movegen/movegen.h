@@ -30,6 +30,12 @@ extern const GenerateFn generateMoves[2];
 extern const GenerateFn generateCaptures[2];
 extern const EvasionFn generateEvasions[2];
 
+// Whether the side to move can take the enemy king: true exactly when the
+// capture generator would return null. Unlike the generator it leaves a
+// pending castling of the opponent unsettled.
+using KingCaptureFn = bool (*)();
+extern const KingCaptureFn canTakeKing[2];
+
 // Generating settles the opponent's pending castling. A query that must
 // leave the position as it found it keeps these facts and puts them back.
 struct CastlingState {

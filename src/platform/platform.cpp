@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,3 +107,12 @@ bool besideProgram(const char* relative, char* path, unsigned long size) {
 }
 
 void ignoreInterrupts() { std::signal(SIGINT, SIG_IGN); }
+
+void adviseLargePages(void* start, unsigned long size) {
+#ifdef MADV_HUGEPAGE
+    madvise(start, size, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}

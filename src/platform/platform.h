@@ -44,6 +44,11 @@ long readInput(char* buffer, unsigned long size);
 bool besideProgram(const char* relative, char* path, unsigned long size);
 // The front end may interrupt the engine at every move; it must not die of it.
 void ignoreInterrupts();
+// Asks the system to back the memory with large pages, where it can: fewer
+// page faults when it is first written and fewer TLB misses after. The range
+// should be aligned to LargePageSize.
+constexpr unsigned long LargePageSize = 2ul << 20;
+void adviseLargePages(void* start, unsigned long size);
 
 // ---------------------------------------------------------------------------
 // Control words

@@ -2,6 +2,8 @@
 // single-square masks; unmakeMove puts back the views that the node saved
 // once and repairs the piece codes and piece bitboards by hand. Neither
 // checks the move: the search finds an illegal one a ply later.
+#include <array>
+
 #include "position/position.h"
 
 namespace {
@@ -343,10 +345,87 @@ void unmake(Move move, const UndoBlock& undo) {
     --historyTop;
 }
 
+// The castling rights that a move from or to each square takes away, were
+// they held: the king's and the rooks' home squares.
+constexpr auto RightsLost = [] {
+    std::array<uint16_t, 64> lost{};
+    lost[E1] = WhiteShortRight | WhiteLongRight;
+    lost[H1] = WhiteShortRight;
+    lost[A1] = WhiteLongRight;
+    lost[E8] = BlackShortRight | BlackLongRight;
+    lost[H8] = BlackShortRight;
+    lost[A8] = BlackLongRight;
+    return lost;
+}();
+
+// Takes the key words of the rights out that clearRight would clear.
+inline uint64_t withoutRights(uint64_t key, uint16_t lost) {
+    if (lost & WhiteShortRight && (pos.castling & (WhiteShortRight | WhitePending)) == WhiteShortRight)
+        key ^= HashKeys[0][WhiteShortKey];
+    if (lost & WhiteLongRight && (pos.castling & (WhiteLongRight | WhitePending)) == WhiteLongRight)
+        key ^= HashKeys[0][WhiteLongKey];
+    if (lost & BlackShortRight && (pos.castling & (BlackShortRight | BlackPending)) == BlackShortRight)
+        key ^= HashKeys[0][BlackShortKey];
+    if (lost & BlackLongRight && (pos.castling & (BlackLongRight | BlackPending)) == BlackLongRight)
+        key ^= HashKeys[0][BlackLongKey];
+    return key;
+}
+
+// The key that make<Us> gives, worked out without making the move.
+template <Colour Us>
+uint64_t keyAfter(Move move) {
+    using S = Side<Us>;
+    const Square from = moveFrom(move), to = moveTo(move);
+    const int kind = moveKind(move);
+    uint64_t key = pos.hashKey;
+    if (pos.epSquare)
+        key ^= HashKeys[0][pos.epSquare];
+    uint16_t lost = 0;
+    switch (kind) {
+    case Quiet:
+    case Capture: {
+        const PieceCode piece = pos.board[from];
+        const int row = piece != NoPiece ? piece : S::KingRow;
+        key ^= HashKeys[row][from] ^ HashKeys[row][to];
+        if (kind == Capture)
+            key ^= HashKeys[pos.board[to]][to];
+        else if (piece == S::OwnPawn && from == to + 2 * S::Behind)
+            key ^= HashKeys[0][to + S::Behind];
+        lost = RightsLost[from] | RightsLost[to];
+        break;
+    }
+    case EnPassant:
+        key ^= HashKeys[S::OwnPawn][from] ^ HashKeys[S::OwnPawn][to] ^ HashKeys[S::EnemyPawn][to + S::Behind];
+        break;
+    case PromoQueen:
+    case PromoKnight:
+    case PromoRook:
+    case PromoBishop:
+    case CapturePromoQueen:
+    case CapturePromoKnight:
+    case CapturePromoRook:
+    case CapturePromoBishop:
+        key ^= HashKeys[S::OwnPawn][from] ^ HashKeys[pieceCode(PromotionType[kind & 3], Us)][to];
+        if (kind >= CapturePromoQueen)
+            key ^= HashKeys[pos.board[to]][to];
+        lost = RightsLost[to];
+        break;
+    default: {
+        const CastlingMove& c = Castlings[kind - CastleBlackShort];
+        key ^= HashKeys[S::KingRow][c.kingFrom] ^ HashKeys[S::KingRow][c.kingTo] ^ HashKeys[S::OwnRook][c.rookFrom] ^
+               HashKeys[S::OwnRook][c.rookTo];
+        lost = c.otherRight;
+        break;
+    }
+    }
+    return (pos.castling & RightsAndPending) ? withoutRights(key, lost) : key;
+}
+
 using MakeFn = void (*)(Move, UndoBlock&);
 using UnmakeFn = void (*)(Move, const UndoBlock&);
 constexpr MakeFn Make[2] = {make<Black>, make<White>};
 constexpr UnmakeFn Unmake[2] = {unmake<Black>, unmake<White>};
+constexpr uint64_t (*KeyAfter[2])(Move) = {keyAfter<Black>, keyAfter<White>};
 
 }  // namespace
 
@@ -364,6 +443,8 @@ void saveUndoBlock(UndoBlock& undo) {
 void makeMove(Move move, UndoBlock& undo) { Make[pos.sideToMove](move, undo); }
 
 void unmakeMove(Move move, const UndoBlock& undo) { Unmake[pos.sideToMove ^ 1](move, undo); }
+
+uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }
 
 // A settled colour keeps no right and no pending bit; the other colour's bits
 // and every castled bit stay.

@@ -135,6 +135,27 @@ uint64_t startPositionKey();
 void saveUndoBlock(UndoBlock& undo);
 void makeMove(Move move, UndoBlock& undo);
 void unmakeMove(Move move, const UndoBlock& undo);
+// The key that makeMove would give the position, without making the move:
+// the search loads the move's table bucket ahead of time with it. Quiet moves
+// and captures while no castling right is left, nearly all of the search's,
+// take the inline path.
+uint64_t keyAfterAnyMove(Move move);
+inline uint64_t keyAfterMove(Move move) {
+    const int kind = moveKind(move);
+    if (kind > Capture || (pos.castling & RightsAndPending))
+        return keyAfterAnyMove(move);
+    const int from = moveFrom(move), to = moveTo(move);
+    const PieceCode piece = pos.board[from];
+    const int row = piece != NoPiece ? piece : WhiteKing + (pos.sideToMove ^ 1);
+    uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
+    if (pos.epSquare)
+        key ^= HashKeys[0][pos.epSquare];
+    if (kind == Capture)
+        key ^= HashKeys[pos.board[to]][to];
+    else if (pieceType(piece) == Pawn && (from > to ? from - to : to - from) == 16)
+        key ^= HashKeys[0][(from + to) / 2];
+    return key;
+}
 // Puts a castled king of the colour from its pseudo-square onto its real square.
 void settleCastling(int colour);
 

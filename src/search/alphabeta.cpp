@@ -86,14 +86,28 @@ void orderMoves(PlyRecord* record, Move hashMove) {
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
-// the earlier entry, and becomes the record's current move.
-inline void pickNext(PlyRecord* record, ScoredMove* next) {
+// the earlier entry.
+inline void selectNext(ScoredMove* next, ScoredMove* end) {
     ScoredMove* pick = next;
-    for (ScoredMove* m = next + 1; m < record->listEnd; ++m)
-        if (m->score > pick->score)
-            pick = m;
+    int16_t best = next->score;
+    for (ScoredMove* m = next + 1; m < end; ++m) {
+        // Conditional moves, not a branch: a new best comes at random and mispredicts.
+        const bool better = m->score > best;
+        best = better ? m->score : best;
+        pick = better ? m : pick;
+    }
     std::swap(*next, *pick);
-    record->current = next;
+}
+
+// Makes m, already selected, the record's current move, and selects the one
+// after it early: searching m leaves the scores of the rest alone, so the
+// order is the same, and the next child's table bucket loads meanwhile.
+inline void advanceTo(PlyRecord* record, ScoredMove* m) {
+    record->current = m;
+    if (m + 1 < record->listEnd) {
+        selectNext(m + 1, record->listEnd);
+        prefetchChild(m[1].move);
+    }
 }
 
 // The best score and window of a node while its moves are searched.
@@ -145,6 +159,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     int16_t cut;
     if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0)
         return decided(record, cut);
+    // The hash move comes first: its child's bucket loads while the moves are generated.
+    if (hashMove)
+        prefetchChild(hashMove);
 
     // The root keeps the list it generated at its first iteration.
     if (record->needsMoves) {
@@ -160,11 +177,25 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         return decided(record, 0);
 
     orderMoves(record, hashMove);
+    // The root's list keeps its order into the next search, so there each
+    // move is selected only when its turn comes.
+    const bool selectEarly = ply > 0;
+    if (selectEarly && record->listEnd != record->moves) {
+        selectNext(record->moves, record->listEnd);
+        // The first child's bucket, unless the probe's hash move had it loaded already.
+        if (record->moves->move != hashMove)
+            prefetchChild(record->moves->move);
+    }
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        pickNext(record, m);
+        if (selectEarly) {
+            advanceTo(record, m);
+        } else {
+            selectNext(m, record->listEnd);
+            record->current = m;
+        }
         makeMove(m->move, record->undo);
         ++searchNodes;
         currentPly = record + 1;
@@ -202,14 +233,17 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     int16_t cut;
     if (probeCuts(qdepth, alpha, beta, hashMove, cut))
         return decided(record, cut);
+    if (hashMove)
+        prefetchChild(hashMove);
 
     bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     if (!inCheck) {
-        // Captures and promotions, or stand pat.
-        record->listEnd = generateCaptures[pos.sideToMove](record->moves);
-        if (!record->listEnd)
+        // Captures and promotions, or stand pat. The king test gives the
+        // capture generator's refutation, so that a stand pat at beta, the
+        // common case, never generates.
+        if (canTakeKing[pos.sideToMove]())
             return decided(record, IllegalScore);
         int16_t standPat = decided(record, evaluate());
         w.bestScore = standPat;
@@ -218,6 +252,8 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
                 return standPat;
             w.alpha = standPat;
         }
+        record->listEnd = generateCaptures[pos.sideToMove](record->moves);
+        assert(record->listEnd);
         if (record->listEnd == record->moves)
             return standPat;
     } else {
@@ -227,11 +263,17 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             return decided(record, IllegalScore);
     }
 
-    saveUndoBlock(record->undo);
     orderMoves(record, hashMove);
+    if (record->listEnd != record->moves) {
+        selectNext(record->moves, record->listEnd);
+        // The first child's bucket, unless the probe's hash move had it loaded already.
+        if (record->moves->move != hashMove)
+            prefetchChild(record->moves->move);
+    }
+    saveUndoBlock(record->undo);
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        pickNext(record, m);
+        advanceTo(record, m);
         makeMove(m->move, record->undo);
         ++quiesceMoves;
         currentPly = record + 1;

@@ -53,6 +53,12 @@ inline bool holdsPosition(const HashSlot& slot, uint64_t key) {
 
 void clearHashTable();
 
+// Starts loading the bucket of the position the move leads to, so that its
+// probe, a cache miss otherwise, finds it on hand.
+inline void prefetchChild(Move move) {
+    __builtin_prefetch(HashTable[pos.sideToMove ^ 1][uint32_t(keyAfterMove(move)) & (HashBuckets - 1)]);
+}
+
 // The bucket of the current position, and its matching slot (slot 0 first) or null.
 HashSlot* hashBucket();
 HashSlot* probeHash();

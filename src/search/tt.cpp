@@ -2,8 +2,14 @@
 
 #include "search/search.h"
 
-HashSlot HashTable[2][HashBuckets][2];
+// Aligned for large pages, which also keeps every bucket inside one cache line.
+alignas(LargePageSize) HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
+
+// What a clear finds. The program starts with the table zero and none of its
+// pages backed; a clear finds it zero again until something writes it.
+enum TableState { Unbacked, Zero, Written };
+static TableState tableState = Unbacked;
 
 constexpr uint16_t StoredAgeMask = 0x1ff;
 
@@ -20,12 +26,35 @@ static bool matches(const HashSlot& slot) {
     return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh();
 }
 
-void clearHashTable() { std::memset(HashTable, 0, sizeof HashTable); }
+// The first clear is the program's start: it leaves an unbacked table alone,
+// so that start-up costs no page faults. Any later clear leaves the table zero
+// and backed, so that a game's first search costs none either: clearing a
+// table nothing wrote is free, backing an unbacked one takes a few
+// milliseconds on large pages.
+void clearHashTable() {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        adviseLargePages(HashTable, sizeof HashTable);
+        if (tableState == Unbacked)
+            return;
+    }
+    if (tableState != Zero) {
+        std::memset(HashTable, 0, sizeof HashTable);
+        tableState = Zero;
+    }
+}
 
-HashSlot* hashBucket() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+static HashSlot* bucketOf() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+
+// The bucket is handed out for writing too, so the table counts as written.
+HashSlot* hashBucket() {
+    tableState = Written;
+    return bucketOf();
+}
 
 HashSlot* probeHash() {
-    HashSlot* bucket = hashBucket();
+    HashSlot* bucket = bucketOf();
     if (matches(bucket[0]))
         return &bucket[0];
     if (matches(bucket[1]))
@@ -45,6 +74,7 @@ static bool givesWay(const HashSlot& slot, int depth, Bound bound) {
 }
 
 static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
+    tableState = Written;
     slot.move = move;
     slot.checkLow = keyLow() >> 16;
     slot.checkHigh = keyHigh();
@@ -61,7 +91,7 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
     else if (rule == QuiesceCheckStore)
         depth = 1;
 
-    HashSlot* bucket = hashBucket();
+    HashSlot* bucket = bucketOf();
     if (matches(bucket[0])) {
         int old = bucket[0].depth;
         bool replace = old < depth || (old == depth && exactOverBound(bound, bucket[0]));
