@@ -323,31 +323,22 @@ TEST(MakeMove, EnPassantOnEveryFile) {
 // away and en-passant squares made included.
 TEST(MakeMove, KeyAfterMoveIsTheKeyMakeGives) {
     int kinds[16] = {}, doublePushes = 0, lostRights = 0, failures = 0;
-    std::function<void(int)> walk = [&](int depth) {
-        ScoredMove moves[MaxMoves];
-        ScoredMove* end = generateMoves[pos.sideToMove](moves);
-        if (!end || depth == 0)
-            return;
-        UndoBlock undo;
-        saveUndoBlock(undo);
-        for (ScoredMove* m = moves; m < end && failures < 10; ++m) {
-            const uint64_t expected = keyAfterMove(m->move);
-            const uint16_t rights = pos.castling & AllRights;
-            makeMove(m->move, undo);
-            ++kinds[moveKind(m->move)];
-            doublePushes += pos.epSquare != 0;
-            lostRights += (pos.castling & AllRights) != rights;
-            if (pos.hashKey != expected) {
-                ++failures;
-                ADD_FAILURE() << moveText(m->move) << " after " << historyTop - history - 1 << " moves";
-            }
-            walk(depth - 1);
-            unmakeMove(m->move, undo);
-        }
+    uint64_t expected = 0;
+    uint16_t rights = 0;
+    const auto before = [&](Move move) {
+        expected = keyAfterMove(move);
+        rights = pos.castling & AllRights;
+    };
+    const auto visit = [&](Move move) {
+        ++kinds[moveKind(move)];
+        doublePushes += pos.epSquare != 0;
+        lostRights += (pos.castling & AllRights) != rights;
+        if (pos.hashKey != expected && ++failures <= 10)
+            ADD_FAILURE() << moveText(move) << " after " << historyTop - history - 1 << " moves";
     };
     for (const ReferencePosition& position : referencePositions()) {
         ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
-        walk(3);
+        walkTree(3, visit, before);
     }
     for (int kind : {Quiet, Capture, EnPassant, PromoQueen, PromoBishop, CapturePromoKnight, CapturePromoRook,
                      CastleWhiteShort, CastleWhiteLong, CastleBlackShort, CastleBlackLong})

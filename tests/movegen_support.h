@@ -75,8 +75,10 @@ inline std::vector<ReferencePosition> referencePositions() {
 }
 
 // Calls visit(move) after every pseudo-legal move made in the tree of the
-// given depth, then goes deeper from the positions that are legal.
-inline void walkTree(int depth, const std::function<void(Move)>& visit) {
+// given depth, then goes deeper from the positions that are legal; before(move),
+// when given, is called in the position the move is made from.
+inline void walkTree(int depth, const std::function<void(Move)>& visit,
+                     const std::function<void(Move)>& before = {}) {
     ScoredMove moves[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](moves);
     if (!end || depth == 0)
@@ -84,9 +86,11 @@ inline void walkTree(int depth, const std::function<void(Move)>& visit) {
     UndoBlock undo;
     saveUndoBlock(undo);
     for (ScoredMove* m = moves; m < end; ++m) {
+        if (before)
+            before(m->move);
         makeMove(m->move, undo);
         visit(m->move);
-        walkTree(depth - 1, visit);
+        walkTree(depth - 1, visit, before);
         unmakeMove(m->move, undo);
     }
 }
