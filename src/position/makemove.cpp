@@ -377,23 +377,13 @@ uint64_t keyAfter(Move move) {
     using S = Side<Us>;
     const Square from = moveFrom(move), to = moveTo(move);
     const int kind = moveKind(move);
+    if (kind <= Capture)
+        return withoutRights(keyAfterPlainMove(move), RightsLost[from] | RightsLost[to]);
     uint64_t key = pos.hashKey;
     if (pos.epSquare)
         key ^= HashKeys[0][pos.epSquare];
     uint16_t lost = 0;
     switch (kind) {
-    case Quiet:
-    case Capture: {
-        const PieceCode piece = pos.board[from];
-        const int row = piece != NoPiece ? piece : S::KingRow;
-        key ^= HashKeys[row][from] ^ HashKeys[row][to];
-        if (kind == Capture)
-            key ^= HashKeys[pos.board[to]][to];
-        else if (piece == S::OwnPawn && from == to + 2 * S::Behind)
-            key ^= HashKeys[0][to + S::Behind];
-        lost = RightsLost[from] | RightsLost[to];
-        break;
-    }
     case EnPassant:
         key ^= HashKeys[S::OwnPawn][from] ^ HashKeys[S::OwnPawn][to] ^ HashKeys[S::EnemyPawn][to + S::Behind];
         break;
@@ -418,7 +408,7 @@ uint64_t keyAfter(Move move) {
         break;
     }
     }
-    return (pos.castling & RightsAndPending) ? withoutRights(key, lost) : key;
+    return withoutRights(key, lost);
 }
 
 using MakeFn = void (*)(Move, UndoBlock&);

@@ -140,21 +140,24 @@ void unmakeMove(Move move, const UndoBlock& undo);
 // and captures while no castling right is left, nearly all of the search's,
 // take the inline path.
 uint64_t keyAfterAnyMove(Move move);
-inline uint64_t keyAfterMove(Move move) {
-    const int kind = moveKind(move);
-    if (kind > Capture || (pos.castling & RightsAndPending))
-        return keyAfterAnyMove(move);
+// The key after a quiet move or a capture, leaving the castling rights aside.
+inline uint64_t keyAfterPlainMove(Move move) {
     const int from = moveFrom(move), to = moveTo(move);
     const PieceCode piece = pos.board[from];
     const int row = piece != NoPiece ? piece : WhiteKing + (pos.sideToMove ^ 1);
     uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
     if (pos.epSquare)
         key ^= HashKeys[0][pos.epSquare];
-    if (kind == Capture)
+    if (moveKind(move) == Capture)
         key ^= HashKeys[pos.board[to]][to];
     else if (pieceType(piece) == Pawn && (from > to ? from - to : to - from) == 16)
         key ^= HashKeys[0][(from + to) / 2];
     return key;
+}
+inline uint64_t keyAfterMove(Move move) {
+    if (moveKind(move) > Capture || (pos.castling & RightsAndPending))
+        return keyAfterAnyMove(move);
+    return keyAfterPlainMove(move);
 }
 // Puts a castled king of the colour from its pseudo-square onto its real square.
 void settleCastling(int colour);
