@@ -64,7 +64,7 @@ TEST(Options, FullClockSharesTheClockAmongTheMovesLeft) {
 }
 
 // The whole clock through pipes: at move 40 of a 40-move control the engine
-// thinks for most of its three seconds, where the design's share is 50 ms.
+// thinks for most of its three seconds, where a fortieth of the clock is 50 ms.
 TEST(Options, FullClockSpendsTheLastMoveOfAControl) {
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "Full clock on" : "Full clock off");

@@ -1,4 +1,4 @@
-// The engine's options. Every one defaults to the engine as designed.
+// The engine's options. Every one defaults to the engine's own behaviour.
 //
 //   name         type   default  what it changes
 //   Full clock   check  off      the budget shares the clock among the moves
