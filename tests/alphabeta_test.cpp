@@ -73,7 +73,7 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
         const char* name;
         const char* fen;
         Move lastMove;
-        int alphaBelow, betaAbove;   // the window around the node's evaluation
+        int alphaBelow, betaAbove;  // the window around the node's evaluation
     };
     const Case cases[] = {
         // Black could take on e4, but the evaluation already reaches beta.
@@ -150,7 +150,7 @@ TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
 TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     struct Case {
         const char* name;
-        uint32_t rootDepth;   // the node searches depth 2
+        uint32_t rootDepth;  // the node searches depth 2
         int depth;
         Bound bound;
         int16_t score;
@@ -158,14 +158,10 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     };
     // The window is -100, 100.
     const Case cases[] = {
-        {"exact of the same depth", 3, 2, Exact, 37, true},
-        {"exact, deeper", 3, 5, Exact, 37, true},
-        {"exact, shallower", 3, 1, Exact, 37, false},
-        {"lower bound at beta", 3, 2, LowerBound, 100, true},
-        {"lower bound inside", 3, 2, LowerBound, 37, false},
-        {"upper bound at alpha", 3, 2, UpperBound, -100, true},
-        {"upper bound inside", 3, 2, UpperBound, 37, false},
-        {"at the root", 2, 5, Exact, 37, false},
+        {"exact of the same depth", 3, 2, Exact, 37, true},  {"exact, deeper", 3, 5, Exact, 37, true},
+        {"exact, shallower", 3, 1, Exact, 37, false},        {"lower bound at beta", 3, 2, LowerBound, 100, true},
+        {"lower bound inside", 3, 2, LowerBound, 37, false}, {"upper bound at alpha", 3, 2, UpperBound, -100, true},
+        {"upper bound inside", 3, 2, UpperBound, 37, false}, {"at the root", 2, 5, Exact, 37, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +269,7 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
     const Move e4 = encode(E2, E4), e5 = encode(E7, E5);
     struct Case {
         const char* name;
-        int depth;   // of the search from the start position
+        int depth;  // of the search from the start position
         int bookDepth;
         int16_t bookScore;
     };

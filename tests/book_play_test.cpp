@@ -4,7 +4,6 @@
 
 #include "engine_process.h"
 
-
 TEST(BookPlay, NewGamePlaysABookMoveWithoutSearching) {
     EngineProcess engine(shippedBook());
     ASSERT_TRUE(engine.started());
@@ -30,7 +29,7 @@ TEST(BookPlay, FirstMoveOutOfTheBookThinksThreeTimesLonger) {
     engine.send("xboard\nprotover 2\nnew\nlevel 40 0:10 0\ntime 1000\notim 1000\ngo\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line));
-    engine.send("time 1000\notim 1000\nh7h5\n");   // no book line goes there
+    engine.send("time 1000\notim 1000\nh7h5\n");  // no book line goes there
     auto sent = Clock::now();
     ASSERT_TRUE(engine.readUntil("move ", line));
     auto spent = Clock::now() - sent;
@@ -52,10 +51,11 @@ TEST(BookPlay, MissingBookIsReportedAtEveryNewGameAndPlayGoesOn) {
 }
 
 TEST(BookPlay, OtherPositionsLoadNoBookAndSayNothing) {
-    EngineProcess engine;   // no book: a load would be reported
+    EngineProcess engine;  // no book: a load would be reported
     ASSERT_TRUE(engine.started());
-    engine.send("xboard\nprotover 2\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"
-                "time 500\notim 500\ngo\nquit\n");
+    engine.send(
+        "xboard\nprotover 2\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"
+        "time 500\notim 500\ngo\nquit\n");
     std::string output = engine.readRest();
     EXPECT_EQ(engine.waitExit(), 0);
     EXPECT_EQ(occurrences(output, "BOOK ERROR"), 0) << output;

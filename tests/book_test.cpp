@@ -95,7 +95,7 @@ struct DrawnLoad {
     int chosen;
     bool loaded;
     Position before;
-    uint16_t ageAfter;   // the age was 5 before the load
+    uint16_t ageAfter;  // the age was 5 before the load
 };
 
 // The loader seeds its draw with the time in seconds. This writes the book that

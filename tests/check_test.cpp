@@ -14,7 +14,7 @@ static std::vector<int> squaresOf(Bitboard b) {
 
 TEST(DetectCheck, DirectDiscoveredAndDoubleChecks) {
     struct Case {
-        const char* fen;   // the position after the move
+        const char* fen;  // the position after the move
         Move move;
         int kind;
         int square;
@@ -139,8 +139,14 @@ static CheckInfo expectedCheck(Move move) {
     switch (type) {
     case Pawn: directKind = 1; break;
     case Knight: directKind = 2; break;
-    case Bishop: directKind = 3; lines = Ranks; break;
-    case Rook: directKind = 4; lines = isPromotion(move) ? Both : Diagonals; break;
+    case Bishop:
+        directKind = 3;
+        lines = Ranks;
+        break;
+    case Rook:
+        directKind = 4;
+        lines = isPromotion(move) ? Both : Diagonals;
+        break;
     case Queen:
         directKind = sameRankOrFile(s, king) ? 4 : 3;
         bool onALine = QueenLines[s] & SquareMask[king];
@@ -204,9 +210,8 @@ TEST(DetectCheck, AgreesWithTheRayModelOverReferenceTrees) {
         checks += kind != 0;
         if (!same) {
             ++failures;
-            ADD_FAILURE() << where(fen) << ": kind " << int(info.checkKind) << " square "
-                          << int(info.checkerSquare) << ", expected kind " << int(expected.checkKind) << " square "
-                          << int(expected.checkerSquare);
+            ADD_FAILURE() << where(fen) << ": kind " << int(info.checkKind) << " square " << int(info.checkerSquare)
+                          << ", expected kind " << int(expected.checkKind) << " square " << int(expected.checkerSquare);
         }
     });
     EXPECT_GT(checks, 1000);

@@ -29,12 +29,9 @@ TEST(IsDraw, Material) {
         const char* fen;
         bool draw;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - -", true},
-        {"4k3/8/8/8/8/8/8/3BK3 w - -", true},
-        {"4kn2/8/8/8/8/8/8/4K3 b - -", true},
-        {"4k3/8/8/8/8/8/8/2NNK3 w - -", false},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - -", false},
-        {"4k3/4p3/8/8/8/8/8/4K3 w - -", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", true},    {"4k3/8/8/8/8/8/8/3BK3 w - -", true},
+        {"4kn2/8/8/8/8/8/8/4K3 b - -", true},   {"4k3/8/8/8/8/8/8/2NNK3 w - -", false},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - -", false}, {"4k3/4p3/8/8/8/8/8/4K3 w - -", false},
         {"4k3/8/8/8/8/8/8/R3K3 w - -", false},
     };
     for (const Case& c : cases) {
@@ -62,13 +59,9 @@ TEST(IsDraw, RepetitionsOfTheSameSideToMove) {
         int count;
         bool draw;
     } cases[] = {
-        {5, {4}, 1, false},         // a repetition needs six reversible plies
-        {6, {4}, 1, true},
-        {8, {4}, 2, false},
-        {8, {4, 8}, 2, true},
-        {8, {8}, 1, true},
-        {8, {4, 8}, 1, true},
-        {12, {1, 3, 5, 7, 9}, 1, false},   // the other side to move
+        {5, {4}, 1, false},  // a repetition needs six reversible plies
+        {6, {4}, 1, true},     {8, {4}, 2, false},   {8, {4, 8}, 2, true},
+        {8, {8}, 1, true},     {8, {4, 8}, 1, true}, {12, {1, 3, 5, 7, 9}, 1, false},  // the other side to move
         {12, {5, 6}, 1, true},
     };
     for (const Case& c : cases) {

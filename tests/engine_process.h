@@ -48,7 +48,7 @@ public:
     // Starts in a new temporary directory, with a copy of the given book
     // there when one is named; started() tells whether it all worked.
     explicit EngineProcess(const std::string& book = "") {
-        signal(SIGPIPE, SIG_IGN);   // an engine that died must fail the test, not end it
+        signal(SIGPIPE, SIG_IGN);  // an engine that died must fail the test, not end it
         char name[] = "/tmp/trovik-test-XXXXXX";
         if (!mkdtemp(name))
             return;
@@ -69,7 +69,7 @@ public:
         if (child == 0) {
             dup2(toEngine[0], 0);
             dup2(fromEngine[1], 1);
-            dup2(fromEngine[1], 2);   // as the real front end joins them
+            dup2(fromEngine[1], 2);  // as the real front end joins them
             if (chdir(directory_.c_str()) != 0)
                 _exit(127);
             execl(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr);
@@ -103,7 +103,7 @@ public:
 
     void send(const std::string& text) {
         ssize_t written = write(input_, text.data(), text.size());
-        (void)written;   // a short or failed write shows as a missing answer
+        (void)written;  // a short or failed write shows as a missing answer
     }
 
     void closeInput() {
@@ -184,8 +184,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int input_ = -1;    // the engine's standard input
-    int output_ = -1;   // its standard output and error
+    int input_ = -1;   // the engine's standard input
+    int output_ = -1;  // its standard output and error
     std::string directory_;
     std::string pending_;
 };

@@ -12,7 +12,7 @@ namespace {
 
 struct Scored {
     const char* fen;
-    int16_t score;   // for the side to move in the text
+    int16_t score;  // for the side to move in the text
     const char* why;
 };
 

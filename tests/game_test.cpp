@@ -114,9 +114,7 @@ struct GameSnapshot {
     GameState game;
 };
 
-GameSnapshot snapshot() {
-    return {pos, std::vector<HistoryEntry>(history, historyTop + 1), gameState};
-}
+GameSnapshot snapshot() { return {pos, std::vector<HistoryEntry>(history, historyTop + 1), gameState}; }
 
 void expectSame(const GameSnapshot& a, const GameSnapshot& b) {
     EXPECT_EQ(positionDifference(a.position, b.position), "");

@@ -43,7 +43,8 @@ struct ToolRun {
 
 static ToolRun makebook(const std::string& source, const std::string& book) {
     const std::string errors = scratchDir() + "/errors.txt";
-    const std::string command = std::string(TROVIK_TOOLS) + " makebook '" + source + "' '" + book + "' >/dev/null 2>'" + errors + "'";
+    const std::string command =
+        std::string(TROVIK_TOOLS) + " makebook '" + source + "' '" + book + "' >/dev/null 2>'" + errors + "'";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors)};
 }
@@ -67,7 +68,8 @@ static bool parseBook(const std::string& bytes, std::vector<Line>& lines) {
             return false;
         Line line;
         for (size_t i = 0; i < length; ++i, at += 2)
-            line.push_back(Move(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
+            line.push_back(
+                Move(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
         lines.push_back(line);
     }
     return lines.size() == count;

@@ -115,9 +115,9 @@ namespace {
 
 struct KeyCase {
     const char* fen;
-    const char* before;   // moves made first
+    const char* before;  // moves made first
     const char* move;
-    std::initializer_list<std::pair<int, int>> keys;   // (row, square) entries the move XORs in
+    std::initializer_list<std::pair<int, int>> keys;  // (row, square) entries the move XORs in
 };
 
 const KeyCase KeyCases[] = {
@@ -128,8 +128,7 @@ const KeyCase KeyCases[] = {
     {Corners, "e1e2 e8e7", "e2e1", {{WhiteKing, E2}, {WhiteKing, E1}}},
     {Corners, "", "h1h2", {{WhiteRook, H1}, {WhiteRook, H2}, {0, G1}}},
     {Corners, "", "h1h8", {{WhiteRook, H1}, {WhiteRook, H8}, {0, G1}, {BlackRook, H8}, {0, G8}}},
-    {"4k3/8/8/8/8/8/6b1/4K2R w K -", "h1h2 e8d8 h2h1", "g2h1",
-     {{BlackBishop, G2}, {BlackBishop, H1}, {WhiteRook, H1}}},
+    {"4k3/8/8/8/8/8/6b1/4K2R w K -", "h1h2 e8d8 h2h1", "g2h1", {{BlackBishop, G2}, {BlackBishop, H1}, {WhiteRook, H1}}},
     {Corners, "", "e1g1", {{WhiteKing, E1}, {WhiteKing, G1}, {WhiteRook, H1}, {WhiteRook, F1}, {0, C1}}},
     {Corners, "e1e2 e8e7 e2e1", "e7e8", {{BlackKing, E7}, {BlackKing, E8}}},
     {"k7/4P3/8/8/8/8/8/4K3 w - -", "", "e7e8n", {{WhitePawn, E7}, {WhiteKnight, E8}}},

@@ -23,7 +23,8 @@ inline std::string squareText(int s) { return {char('a' + fileOf(s)), char('8' -
 // Coordinate text with the kind where the squares do not show it:
 // "x" capture, "ep" en passant, "O" castling, the piece letter of a promotion.
 inline std::string moveText(Move move) {
-    static const char* const Tags[16] = {"", "x", "ep", "?", "q", "n", "r", "b", "xq", "xn", "xr", "xb", "O", "O", "O", "O"};
+    static const char* const Tags[16] = {"",   "x",  "ep", "?",  "q", "n", "r", "b",
+                                         "xq", "xn", "xr", "xb", "O", "O", "O", "O"};
     return squareText(moveFrom(move)).append(squareText(moveTo(move))).append(Tags[moveKind(move)]);
 }
 
@@ -49,7 +50,7 @@ inline std::string movesText(const ScoredMove* begin, const ScoredMove* end) {
 
 struct ReferencePosition {
     std::string fen;
-    std::vector<std::pair<int, uint64_t>> counts;   // depth, leaf count
+    std::vector<std::pair<int, uint64_t>> counts;  // depth, leaf count
 };
 
 inline std::vector<ReferencePosition> referencePositions() {
@@ -77,8 +78,7 @@ inline std::vector<ReferencePosition> referencePositions() {
 // Calls visit(move) after every pseudo-legal move made in the tree of the
 // given depth, then goes deeper from the positions that are legal; before(move),
 // when given, is called in the position the move is made from.
-inline void walkTree(int depth, const std::function<void(Move)>& visit,
-                     const std::function<void(Move)>& before = {}) {
+inline void walkTree(int depth, const std::function<void(Move)>& visit, const std::function<void(Move)>& before = {}) {
     ScoredMove moves[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](moves);
     if (!end || depth == 0)

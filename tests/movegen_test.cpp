@@ -45,10 +45,9 @@ TEST(FullGenerator, EnPassantFromBothSidesComesFirst) {
 TEST(FullGenerator, CapturePromotionsLongBeforePlainPromotions) {
     ASSERT_TRUE(setUpFen("r3k2r/1P4P1/8/8/8/8/8/4K3 w - -"));
     std::string moves = fullList();
-    EXPECT_EQ(moves.substr(0, moves.find(", g7h8xq")),
-              "b7a8xq -18650, b7a8xn -19500, b7a8xr -19530, b7a8xb -19540");
+    EXPECT_EQ(moves.substr(0, moves.find(", g7h8xq")), "b7a8xq -18650, b7a8xn -19500, b7a8xr -19530, b7a8xb -19540");
     EXPECT_LT(moves.find("g7h8xb"), moves.find("g7g8q -19200, g7g8n -20050, g7g8r -20080, g7g8b -20090, "
-                                                "b7b8q -19200"));
+                                               "b7b8q -19200"));
 }
 
 TEST(FullGenerator, PieceOrderAndCaptureScores) {
@@ -73,14 +72,14 @@ TEST(FullGenerator, KingsNeverStepNextToEachOther) {
 // is to move and can capture the king, so every generator refuses.
 TEST(Generators, NullWhenTheKingCanBeCaptured) {
     const char* inCheck[] = {
-        "4k3/8/8/8/8/8/3p4/4K3 w - -",      // pawn toward the h-file
-        "4k3/8/8/8/8/8/5p2/4K3 w - -",      // pawn toward the a-file
-        "k7/1P6/8/8/8/8/8/7K b - -",        // a capture that would promote
-        "4k3/8/8/8/8/5n2/8/4K3 w - -",      // knight
-        "4k3/8/8/8/8/8/8/r3K3 w - -",       // rook along the rank
-        "4k3/8/8/8/1b6/8/8/4K3 w - -",      // bishop
-        "4k3/4q3/8/8/8/8/8/4K3 w - -",      // queen along the file
-        "4k3/8/8/8/8/2q5/8/4K3 w - -",      // queen along the diagonal
+        "4k3/8/8/8/8/8/3p4/4K3 w - -",  // pawn toward the h-file
+        "4k3/8/8/8/8/8/5p2/4K3 w - -",  // pawn toward the a-file
+        "k7/1P6/8/8/8/8/8/7K b - -",    // a capture that would promote
+        "4k3/8/8/8/8/5n2/8/4K3 w - -",  // knight
+        "4k3/8/8/8/8/8/8/r3K3 w - -",   // rook along the rank
+        "4k3/8/8/8/1b6/8/8/4K3 w - -",  // bishop
+        "4k3/4q3/8/8/8/8/8/4K3 w - -",  // queen along the file
+        "4k3/8/8/8/8/2q5/8/4K3 w - -",  // queen along the diagonal
     };
     for (const char* fen : inCheck) {
         ASSERT_TRUE(setUpFen(fen)) << fen;
@@ -105,16 +104,16 @@ TEST(Castling, AttackedKingSquaresRefuteIt) {
         Move castling;
         bool refuted;
     } cases[] = {
-        {"k7/8/8/8/8/8/3p4/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},   // only the vacated e1
-        {"k7/8/8/8/8/4n3/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},   // the passed f1
-        {"k5r1/8/8/8/8/8/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},    // g1
-        {"8/8/8/8/8/8/1k6/R3K3 w Q -", encodeMove(E1, C1, CastleWhiteLong), true},     // next to the enemy king
-        {"7k/7r/8/8/8/8/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), false},   // h1 does not count
-        {"1r5k/8/8/8/8/8/8/R3K3 w Q -", encodeMove(E1, C1, CastleWhiteLong), false},   // nor b1
+        {"k7/8/8/8/8/8/3p4/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},  // only the vacated e1
+        {"k7/8/8/8/8/4n3/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},  // the passed f1
+        {"k5r1/8/8/8/8/8/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), true},  // g1
+        {"8/8/8/8/8/8/1k6/R3K3 w Q -", encodeMove(E1, C1, CastleWhiteLong), true},    // next to the enemy king
+        {"7k/7r/8/8/8/8/8/4K2R w K -", encodeMove(E1, G1, CastleWhiteShort), false},  // h1 does not count
+        {"1r5k/8/8/8/8/8/8/R3K3 w Q -", encodeMove(E1, C1, CastleWhiteLong), false},  // nor b1
         {"2r4k/8/8/8/8/8/8/R3K3 w Q -", encodeMove(E1, C1, CastleWhiteLong), true},
         {"4k2r/8/8/8/8/B7/8/K7 b k -", encodeMove(E8, G8, CastleBlackShort), true},
         {"r3k3/8/8/8/8/8/8/1R5K b q -", encodeMove(E8, C8, CastleBlackLong), false},
-        {"r3k3/2P5/8/8/8/8/8/7K b q -", encodeMove(E8, C8, CastleBlackLong), true},     // a pawn on d8
+        {"r3k3/2P5/8/8/8/8/8/7K b q -", encodeMove(E8, C8, CastleBlackLong), true},  // a pawn on d8
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(setUpFen(c.fen)) << c.fen;
@@ -160,7 +159,7 @@ TEST(Castling, SettledByTheOpponentsGenerator) {
                                            : generateEvasions[White](list, none);
         ASSERT_NE(end, nullptr);
         if (generator == 1) {
-            EXPECT_EQ(end, list);   // no capture, and settled all the same
+            EXPECT_EQ(end, list);  // no capture, and settled all the same
         }
         EXPECT_EQ(pos.kingSquare[Black], C8);
         EXPECT_EQ(pos.castling & (BlackShortRight | BlackLongRight | BlackPending), 0);
@@ -202,8 +201,8 @@ TEST(Evasions, InterpositionsAndTheBlockSet) {
     CheckInfo info;
     ASSERT_TRUE(setUpFen("k3r3/8/8/8/8/8/5N2/4K3 w - -"));
     std::string moves = evasionList(encodeMove(H8, E8, Quiet), info);
-    EXPECT_EQ(info.checkerAttacks, SquareMask[E2] | SquareMask[E3] | SquareMask[E4] | SquareMask[E5] |
-                                       SquareMask[E6] | SquareMask[E7]);
+    EXPECT_EQ(info.checkerAttacks,
+              SquareMask[E2] | SquareMask[E3] | SquareMask[E4] | SquareMask[E5] | SquareMask[E6] | SquareMask[E7]);
     EXPECT_EQ(moves.substr(0, moves.find(", e1f1")), "f2e4 -20310");
     EXPECT_EQ(moves.find("e1e2"), std::string::npos);
     EXPECT_NE(moves.find("e1f1 "), std::string::npos);
@@ -242,12 +241,12 @@ TEST(LegalityQueries, LeaveThePositionAsItWas) {
     Move castling = encodeMove(E1, G1, CastleWhiteShort);
     UndoBlock undo;
     saveUndoBlock(undo);
-    makeMove(castling, undo);   // Black to move with White's castling pending
+    makeMove(castling, undo);  // Black to move with White's castling pending
     Position before = pos;
     HistoryEntry* top = historyTop;
     EXPECT_TRUE(isLegalMove(encodeMove(E8, C8, CastleBlackLong)));
-    EXPECT_FALSE(isLegalMove(encodeMove(E8, E7, Capture)));    // not in the list as a capture
-    EXPECT_FALSE(isLegalMove(encodeMove(A8, A1, Quiet)));      // a capture sent as a quiet move
+    EXPECT_FALSE(isLegalMove(encodeMove(E8, E7, Capture)));  // not in the list as a capture
+    EXPECT_FALSE(isLegalMove(encodeMove(A8, A1, Quiet)));    // a capture sent as a quiet move
     EXPECT_TRUE(isLegalMove(encodeMove(A8, A1, Capture)));
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
     EXPECT_EQ(historyTop, top);
@@ -261,13 +260,13 @@ TEST(LegalityQueries, PinsAndKingSteps) {
         Move move;
         bool legal;
     } cases[] = {
-        {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", encodeMove(E2, D3, Quiet), false},     // pinned bishop
-        {"4k3/4r3/8/8/8/8/4R3/4K3 w - -", encodeMove(E2, E7, Capture), true},    // along the pin
-        {"4k3/8/8/8/8/8/8/r3K3 w - -", encodeMove(E1, F1, Quiet), false},        // stays on the rank
+        {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", encodeMove(E2, D3, Quiet), false},   // pinned bishop
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - -", encodeMove(E2, E7, Capture), true},  // along the pin
+        {"4k3/8/8/8/8/8/8/r3K3 w - -", encodeMove(E1, F1, Quiet), false},      // stays on the rank
         {"4k3/8/8/8/8/8/8/r3K3 w - -", encodeMove(E1, E2, Quiet), true},
         {"8/8/8/8/k1pP3R/8/8/4K3 b - d3", encodeMove(C4, D3, EnPassant), false},  // both pawns leave the rank
         {"8/8/8/8/k1pP4/8/8/4K3 b - d3", encodeMove(C4, D3, EnPassant), true},
-        {"4k3/8/8/8/8/8/8/4K3 w - -", encodeMove(E1, E3, Quiet), false},         // not generated
+        {"4k3/8/8/8/8/8/8/4K3 w - -", encodeMove(E1, E3, Quiet), false},  // not generated
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(setUpFen(c.fen)) << c.fen;

@@ -61,7 +61,7 @@ constexpr char Corners[] = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
 
 struct ParseCase {
     const char* fen;
-    const char* moves;   // game moves played first
+    const char* moves;  // game moves played first
     const char* text;
     Move expected;
 };

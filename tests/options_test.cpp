@@ -5,22 +5,23 @@
 #include "engine/engine.h"
 #include "engine_process.h"
 
-
 // Every change is logged; a name the engine does not know, or a value that is
 // no check value, changes nothing.
 TEST(Options, SetInBothProtocols) {
     struct Case {
         const char* name;
         std::string input;
-        std::string log;   // the option entries, in order
+        std::string log;  // the option entries, in order
     };
     const Case cases[] = {
-        {"xboard", "xboard\nprotover 2\noption Full clock=1\noption Own book=0\noption Own book=maybe\n"
-                   "option Colour=1\nquit\n",
+        {"xboard",
+         "xboard\nprotover 2\noption Full clock=1\noption Own book=0\noption Own book=maybe\n"
+         "option Colour=1\nquit\n",
          "-M: option Full clock=1\n-M: option Own book=0\n-M: option refused: Own book=maybe\n"
          "-M: option refused: Colour=1\n"},
-        {"UCI", "uci\nsetoption name Full clock value true\nsetoption name Own book value false\n"
-                "setoption name Own book value 7\nsetoption name Colour value true\nquit\n",
+        {"UCI",
+         "uci\nsetoption name Full clock value true\nsetoption name Own book value false\n"
+         "setoption name Own book value 7\nsetoption name Colour value true\nquit\n",
          "-M: option Full clock=1\n-M: option Own book=0\n-M: option refused: Own book=7\n"
          "-M: option refused: Colour=true\n"},
     };
@@ -47,12 +48,11 @@ TEST(Options, FullClockSharesTheClockAmongTheMovesLeft) {
         uint32_t budgetMs;
     };
     const Case cases[] = {
-        {"40", 1, 7470},      // (30000 - 100) / 40 centiseconds, as without the option
-        {"40", 21, 14950},    // 20 moves left
-        {"40", 40, 299000},   // the last move of the control
-        {"40", 41, 7470},     // the next control starts
-        {"30", 30, 299000},
-        {"0", 40, 7470},      // sudden death: the share of 40
+        {"40", 1, 7470},                      // (30000 - 100) / 40 centiseconds, as without the option
+        {"40", 21, 14950},                    // 20 moves left
+        {"40", 40, 299000},                   // the last move of the control
+        {"40", 41, 7470},                     // the next control starts
+        {"30", 30, 299000}, {"0", 40, 7470},  // sudden death: the share of 40
     };
     for (const Case& c : cases) {
         setLevel(c.moves, "5", "0");
@@ -80,8 +80,8 @@ TEST(Options, FullClockSpendsTheLastMoveOfAControl) {
         ASSERT_TRUE(engine.readUntil("move ", line, 10000));
         long spent = millisecondsSince(sent);
         if (full) {
-            EXPECT_GT(spent, 1500);   // (300 - 100) centiseconds for this one move
-            EXPECT_LT(spent, 2650 + SanitizerSlackMs);   // never past the clock's margin
+            EXPECT_GT(spent, 1500);                     // (300 - 100) centiseconds for this one move
+            EXPECT_LT(spent, 2650 + SanitizerSlackMs);  // never past the clock's margin
         } else {
             EXPECT_LT(spent, 500 + SanitizerSlackMs);
         }
@@ -98,8 +98,9 @@ TEST(Options, OwnBookOffSearchesEveryMove) {
     };
     const Case cases[] = {
         {"xboard", "xboard\nprotover 2\noption Own book=0\nnew\ntime 500\notim 500\ngo\nquit\n"},
-        {"UCI", "uci\nsetoption name Own book value false\nucinewgame\nposition startpos\ngo wtime 5000 btime 5000\n"
-                "quit\n"},
+        {"UCI",
+         "uci\nsetoption name Own book value false\nucinewgame\nposition startpos\ngo wtime 5000 btime 5000\n"
+         "quit\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -122,8 +122,8 @@ TEST(PerftTool, DivideTotalsArePerftCounts) {
     const char* fens[] = {
         StartFen,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-        "8/8/8/8/k1pP3R/8/8/4K3 b - d3",                  // en passant would expose the king
-        "r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq -",           // castling through attacked squares
+        "8/8/8/8/k1pP3R/8/8/4K3 b - d3",                                 // en passant would expose the king
+        "r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq -",                          // castling through attacked squares
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",  // in check, pins
     };
     for (const char* fen : fens) {

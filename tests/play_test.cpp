@@ -53,8 +53,7 @@ static std::string lineNextTo(const std::string& log, const std::string& line, i
 static bool isKeyLine(const std::string& line) {
     size_t blank = line.find(' ');
     auto hex = [](const std::string& word) {
-        return !word.empty() && word.size() <= 8 &&
-               word.find_first_not_of("0123456789abcdef") == std::string::npos;
+        return !word.empty() && word.size() <= 8 && word.find_first_not_of("0123456789abcdef") == std::string::npos;
     };
     return blank != std::string::npos && hex(line.substr(0, blank)) && hex(line.substr(blank + 1));
 }
@@ -77,7 +76,7 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line));
     long spent = millisecondsSince(sent);
-    EXPECT_GT(spent, BudgetMs - 20);   // our stopwatch starts before the engine reads the move
+    EXPECT_GT(spent, BudgetMs - 20);  // our stopwatch starts before the engine reads the move
     EXPECT_LT(spent, BudgetMs + 500 + SanitizerSlackMs);
     std::string reply = line.substr(5);
     EXPECT_TRUE(legalAfter(StartFen, "e2e4", reply)) << reply;
@@ -110,10 +109,10 @@ TEST(Game, GoBeforeAnyClockMovesAtOnce) {
 // must be legal after exactly the moves it accepted.
 struct FirstMoveCase {
     const char* name;
-    const char* input;      // after the handshake, up to "go"
-    const char* accepted;   // the game's moves from the start
-    const char* output;     // printed before the move; "" when not looked at
-    const char* log;        // a piece of the log; "" when not looked at
+    const char* input;     // after the handshake, up to "go"
+    const char* accepted;  // the game's moves from the start
+    const char* output;    // printed before the move; "" when not looked at
+    const char* log;       // a piece of the log; "" when not looked at
 };
 
 TEST(Game, FirstMoveIsLegalAfterTheMovesAccepted) {
@@ -144,19 +143,19 @@ TEST(Game, FirstMoveIsLegalAfterTheMovesAccepted) {
 struct EndingCase {
     const char* name;
     const char* input;
-    const char* output;   // everything printed after the handshake
+    const char* output;  // everything printed after the handshake
 };
 
 TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
     const EndingCase cases[] = {
-        {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\n",
-         "move a1a8\n1-0 {Trovik mates 1}\n"},
+        {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\n", "move a1a8\n1-0 {Trovik mates 1}\n"},
         {"mated as Black", "setboard R5k1/5ppp/8/8/8/8/8/6K1 b - -\n", "1-0 {White mates 0}\n"},
         {"stalemated", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "1/2-1/2 {Stalemate}\n"},
         // A rook down, White takes the draw: b2b1 brings back the set-up
         // position for the third time, while the position before it is new.
-        {"third repetition", "setboard 4r2k/8/8/8/8/7p/7P/1K6 b - -\n"
-                             "h8g8\nb1a1\ng8h8\na1b1\nh8g8\nb1b2\ng8h8\n",
+        {"third repetition",
+         "setboard 4r2k/8/8/8/8/7p/7P/1K6 b - -\n"
+         "h8g8\nb1a1\ng8h8\na1b1\nh8g8\nb1b2\ng8h8\n",
          "move b2b1\n1/2-1/2 {Draw: repetition or statemate}\n"},
     };
     for (const EndingCase& c : cases) {
@@ -195,7 +194,7 @@ TEST(Game, NeverThinksLongerThanTheClockHolds) {
     ASSERT_TRUE(engine.readUntil("move ", line, 15000));
     long spent = millisecondsSince(sent);
     EXPECT_LT(spent, ClockMs + SanitizerSlackMs);
-    EXPECT_GE(spent, ClockMs / 2);   // the latency margin never takes more than half the clock
+    EXPECT_GE(spent, ClockMs / 2);  // the latency margin never takes more than half the clock
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 }

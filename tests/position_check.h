@@ -116,15 +116,23 @@ inline std::string positionMismatch() {
     // Rights gone since the setup are in the key, except one that a castling
     // used: that one is frozen and then settled without touching the key.
     uint16_t used = 0;
-    if (pos.castling & WhiteCastledShort) used |= WhiteShortRight;
-    if (pos.castling & WhiteCastledLong) used |= WhiteLongRight;
-    if (pos.castling & BlackCastledShort) used |= BlackShortRight;
-    if (pos.castling & BlackCastledLong) used |= BlackLongRight;
+    if (pos.castling & WhiteCastledShort)
+        used |= WhiteShortRight;
+    if (pos.castling & WhiteCastledLong)
+        used |= WhiteLongRight;
+    if (pos.castling & BlackCastledShort)
+        used |= BlackShortRight;
+    if (pos.castling & BlackCastledLong)
+        used |= BlackLongRight;
     uint16_t removed = rightsAtSetup & ~pos.castling & ~used;
-    if (removed & WhiteShortRight) key ^= HashKeys[0][G1];
-    if (removed & WhiteLongRight) key ^= HashKeys[0][C1];
-    if (removed & BlackShortRight) key ^= HashKeys[0][G8];
-    if (removed & BlackLongRight) key ^= HashKeys[0][C8];
+    if (removed & WhiteShortRight)
+        key ^= HashKeys[0][G1];
+    if (removed & WhiteLongRight)
+        key ^= HashKeys[0][C1];
+    if (removed & BlackShortRight)
+        key ^= HashKeys[0][G8];
+    if (removed & BlackLongRight)
+        key ^= HashKeys[0][C8];
 
     for (int code = 0; code <= BlackQueen; ++code)
         if (pos.pieces[code] != pieces[code])
@@ -153,10 +161,14 @@ inline std::string positionMismatch() {
 // "" when the two records are equal field by field, else the first field that differs.
 inline std::string positionDifference(const Position& a, const Position& b) {
     using consistency::differs;
-    if (a.occupied != b.occupied) return differs("occupied", a.occupied, b.occupied);
-    if (a.occupiedFiles != b.occupiedFiles) return differs("occupiedFiles", a.occupiedFiles, b.occupiedFiles);
-    if (a.occupiedA1H8 != b.occupiedA1H8) return differs("occupiedA1H8", a.occupiedA1H8, b.occupiedA1H8);
-    if (a.occupiedA8H1 != b.occupiedA8H1) return differs("occupiedA8H1", a.occupiedA8H1, b.occupiedA8H1);
+    if (a.occupied != b.occupied)
+        return differs("occupied", a.occupied, b.occupied);
+    if (a.occupiedFiles != b.occupiedFiles)
+        return differs("occupiedFiles", a.occupiedFiles, b.occupiedFiles);
+    if (a.occupiedA1H8 != b.occupiedA1H8)
+        return differs("occupiedA1H8", a.occupiedA1H8, b.occupiedA1H8);
+    if (a.occupiedA8H1 != b.occupiedA8H1)
+        return differs("occupiedA8H1", a.occupiedA8H1, b.occupiedA8H1);
     for (int code = 0; code < 11; ++code)
         if (a.pieces[code] != b.pieces[code])
             return differs(("pieces[" + std::to_string(code) + "]").c_str(), a.pieces[code], b.pieces[code]);
@@ -164,7 +176,8 @@ inline std::string positionDifference(const Position& a, const Position& b) {
         if (a.occupiedBy[colour] != b.occupiedBy[colour])
             return differs(("occupiedBy[" + std::to_string(colour) + "]").c_str(), a.occupiedBy[colour],
                            b.occupiedBy[colour]);
-    if (a.hashKey != b.hashKey) return differs("hashKey", a.hashKey, b.hashKey);
+    if (a.hashKey != b.hashKey)
+        return differs("hashKey", a.hashKey, b.hashKey);
     for (int s = 0; s < 64; ++s)
         if (a.board[s] != b.board[s])
             return differs(("board[" + std::to_string(s) + "]").c_str(), a.board[s], b.board[s]);
@@ -172,9 +185,13 @@ inline std::string positionDifference(const Position& a, const Position& b) {
         if (a.kingSquare[colour] != b.kingSquare[colour])
             return differs(("kingSquare[" + std::to_string(colour) + "]").c_str(), a.kingSquare[colour],
                            b.kingSquare[colour]);
-    if (a.castling != b.castling) return differs("castling", a.castling, b.castling);
-    if (a.epSquare != b.epSquare) return differs("epSquare", a.epSquare, b.epSquare);
-    if (a.material != b.material) return differs("material", a.material, b.material);
-    if (a.sideToMove != b.sideToMove) return differs("sideToMove", a.sideToMove, b.sideToMove);
+    if (a.castling != b.castling)
+        return differs("castling", a.castling, b.castling);
+    if (a.epSquare != b.epSquare)
+        return differs("epSquare", a.epSquare, b.epSquare);
+    if (a.material != b.material)
+        return differs("material", a.material, b.material);
+    if (a.sideToMove != b.sideToMove)
+        return differs("sideToMove", a.sideToMove, b.sideToMove);
     return "";
 }

@@ -13,7 +13,7 @@ TEST(Harness, AnEngineLeftRunningIsEndedAndItsDirectoryRemoved) {
         pid = engine.pid();
         directory = engine.directory();
     }
-    EXPECT_EQ(kill(pid, 0), -1);   // reaped, not a zombie
+    EXPECT_EQ(kill(pid, 0), -1);  // reaped, not a zombie
     EXPECT_FALSE(std::filesystem::exists(directory)) << directory;
 }
 
@@ -62,13 +62,13 @@ struct ClockCase {
 
 TEST(Clock, BudgetFollowsTheClockAndTheLevel) {
     const ClockCase cases[] = {
-        {"40", "0", 30000, 7470},            // (30000 - 100) / 40 centiseconds
-        {"40", "0", 199, 40},                // no margin below 2 seconds
+        {"40", "0", 30000, 7470},  // (30000 - 100) / 40 centiseconds
+        {"40", "0", 199, 40},      // no margin below 2 seconds
         {"40", "0", 200, 20},
-        {"0", "12", 12000, 12000 + 2970},    // 0 moves per control means 40
+        {"0", "12", 12000, 12000 + 2970},  // 0 moves per control means 40
         {"40", "0", 150, 30},
-        {"30", "0.1", 1000, 100 + 300},      // fractional increments, in milliseconds
-        {"40", "0", -50, 0},                 // an overdrawn clock moves at once
+        {"30", "0.1", 1000, 100 + 300},         // fractional increments, in milliseconds
+        {"40", "0", -50, 0},                    // an overdrawn clock moves at once
         {"40", "0", 99999999999L, 536870880},   // readings past 2^31 - 1 count as that much
         {"1", "0", 99999999999L, 4294967295u},  // and the budget stops at the largest it holds
     };
@@ -110,12 +110,8 @@ TEST(Thinking, VariationShownToTheFrontEnd) {
     for (int i = 0; i < 12; ++i)
         twentyFour += std::string(i ? " " : "") + "d4f4 c3d3";
     const std::pair<std::string, std::string> cases[] = {
-        {"e2e4 e7e5 NOE ", "e2e4 e7e5"},
-        {"a1a8 # ", "a1a8"},
-        {"d4f4 c3d3 draw ", "d4f4 c3d3"},
-        {"e7e8q g8h8 ", "e7e8q g8h8"},
-        {"NOE ", ""},
-        {thirty, twentyFour},
+        {"e2e4 e7e5 NOE ", "e2e4 e7e5"}, {"a1a8 # ", "a1a8"}, {"d4f4 c3d3 draw ", "d4f4 c3d3"},
+        {"e7e8q g8h8 ", "e7e8q g8h8"},   {"NOE ", ""},        {thirty, twentyFour},
     };
     for (const auto& [variation, shown] : cases) {
         char text[1024];

@@ -22,7 +22,7 @@ constexpr Move KnightF3 = encodeMove(G1, F3, Quiet);
 struct Call {
     int depth;
     int16_t alpha, beta;
-    bool failLow;   // failLowFlag while this search ran
+    bool failLow;  // failLowFlag while this search ran
 
     bool operator==(const Call&) const = default;
 };
@@ -35,8 +35,8 @@ void PrintTo(const Call& c, std::ostream* out) {
 struct Step {
     int16_t score;
     Move move = PawnE4;
-    bool stop = false;    // the main thread stops the search meanwhile
-    bool force = false;   // the main thread switches to Force meanwhile
+    bool stop = false;   // the main thread stops the search meanwhile
+    bool force = false;  // the main thread switches to Force meanwhile
 };
 
 std::vector<Call> calls;
@@ -128,9 +128,9 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         Bound bound;
         int16_t score;
         uint16_t age;
-        bool mateBefore;   // a mate was found by the last search
+        bool mateBefore;  // a mate was found by the last search
         Call first;
-        ScoredMove result;   // rootResult when the first search is stopped
+        ScoredMove result;  // rootResult when the first search is stopped
     };
     const Case cases[] = {
         {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, {-8190, 0}},
@@ -161,18 +161,21 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
 TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
     struct Case {
         const char* name;
-        std::vector<int16_t> scores;   // at depth 8, whose window is 10, 70
-        std::vector<Call> expected;    // the depth-8 searches and the first of depth 9
+        std::vector<int16_t> scores;  // at depth 8, whose window is 10, 70
+        std::vector<Call> expected;   // the depth-8 searches and the first of depth 9
     };
     const Case cases[] = {
         {"inside", {40}, {{8, 10, 70, false}, {9, 10, 70, false}}},
         {"fail low", {3, -50}, {{8, 10, 70, false}, {8, -8100, 4, true}, {9, -80, -20, false}}},
-        {"fail low, then above", {3, 4, 12},
+        {"fail low, then above",
+         {3, 4, 12},
          {{8, 10, 70, false}, {8, -8100, 4, true}, {8, -8100, 8100, true}, {9, -18, 42, false}}},
-        {"fail low, then at the floor", {3, -8100, -60},
+        {"fail low, then at the floor",
+         {3, -8100, -60},
          {{8, 10, 70, false}, {8, -8100, 4, true}, {8, -8100, 8100, true}, {9, -90, -30, false}}},
         {"fail high", {75, 90}, {{8, 10, 70, false}, {8, 74, 8100, false}, {9, 60, 120, false}}},
-        {"fail high, then below", {75, 74, 50},
+        {"fail high, then below",
+         {75, 74, 50},
          {{8, 10, 70, false}, {8, 74, 8100, false}, {8, -8100, 8100, false}, {9, 20, 80, false}}},
     };
     for (const Case& c : cases) {
@@ -235,11 +238,17 @@ TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
     // Slot 0 holds the root with the move d4 and the score 33.
     const Case cases[] = {
         {"stopped in depth 3", {{10, PawnE4}, {12, PawnC4, true}}, {33, PawnD4}, false},
-        {"stopped re-searching a fail low: the last iteration stands", {{10, PawnE4}, {-100, PawnC4}, {-90, PawnC4, true}},
-         {10, PawnE4}, true},
+        {"stopped re-searching a fail low: the last iteration stands",
+         {{10, PawnE4}, {-100, PawnC4}, {-90, PawnC4, true}},
+         {10, PawnE4},
+         true},
         {"stopped in the full window after a fail low: the table's move",
-         {{10, PawnE4}, {-100, PawnC4}, {-99, PawnC4}, {-50, PawnC4, true}}, {33, PawnD4}, false},
-        {"stopped re-searching a fail high: the table's move", {{10, PawnE4}, {100, PawnC4}, {120, PawnC4, true}}, {33, PawnD4},
+         {{10, PawnE4}, {-100, PawnC4}, {-99, PawnC4}, {-50, PawnC4, true}},
+         {33, PawnD4},
+         false},
+        {"stopped re-searching a fail high: the table's move",
+         {{10, PawnE4}, {100, PawnC4}, {120, PawnC4, true}},
+         {33, PawnD4},
          false},
     };
     for (const Case& c : cases) {
@@ -259,9 +268,9 @@ TEST_F(RootControl, RepeatingTableMoveIsDoubtedAndTheNewSearchStands) {
     ASSERT_TRUE(setupPosition("3k4/8/8/8/8/8/8/R6K b - - 0 1"));
     UndoBlock undo[7];
     int made = 0;
-    for (Move move : {encodeMove(D8, E8, Quiet), encodeMove(A1, B1, Quiet), encodeMove(E8, D8, Quiet),
-                      encodeMove(B1, A1, Quiet), encodeMove(D8, E8, Quiet), encodeMove(A1, A2, Quiet),
-                      encodeMove(E8, D8, Quiet)}) {
+    for (Move move :
+         {encodeMove(D8, E8, Quiet), encodeMove(A1, B1, Quiet), encodeMove(E8, D8, Quiet), encodeMove(B1, A1, Quiet),
+          encodeMove(D8, E8, Quiet), encodeMove(A1, A2, Quiet), encodeMove(E8, D8, Quiet)}) {
         saveUndoBlock(undo[made]);
         makeMove(move, undo[made++]);
     }
@@ -282,7 +291,7 @@ TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
     struct Case {
         const char* name;
         bool lastStored;
-        int16_t lastScore;   // the entry after the line, with no move
+        int16_t lastScore;  // the entry after the line, with no move
         int count;
         const char* text;
     };

@@ -32,10 +32,10 @@ struct MateCase {
 
 TEST(Search, FindsMatesWithTheirDistance) {
     const MateCase cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},          // back-rank mate in one
-        {"k7/8/2K5/8/8/8/8/7R w - -", 8097},              // mate in two
-        {"7k/8/5K2/8/8/8/8/6R1 w - -", 8097},             // the king first, then the rook
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", 8095},   // mate in three
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},                               // back-rank mate in one
+        {"k7/8/2K5/8/8/8/8/7R w - -", 8097},                                   // mate in two
+        {"7k/8/5K2/8/8/8/8/6R1 w - -", 8097},                                  // the king first, then the rook
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", 8095},  // mate in three
     };
     for (const MateCase& c : cases) {
         searchPosition(c.fen, 12);

@@ -70,7 +70,7 @@ namespace {
 
 struct Accepted {
     const char* text;
-    const char* fen;   // as the writer gives it back
+    const char* fen;  // as the writer gives it back
 };
 
 const Accepted AcceptedTexts[] = {

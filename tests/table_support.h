@@ -5,8 +5,7 @@
 #include "search/search.h"
 
 // Writes an entry for the key into the slot, as a store leaves it.
-inline void placeEntry(HashSlot& slot, uint64_t key, int depth, Bound bound, uint16_t age, int16_t score,
-                       Move move) {
+inline void placeEntry(HashSlot& slot, uint64_t key, int depth, Bound bound, uint16_t age, int16_t score, Move move) {
     slot = {};
     slot.move = move;
     slot.checkLow = uint32_t(key) >> 16;

@@ -177,7 +177,7 @@ TEST(Tables, PawnStructureMasks) {
         Bitboard sameFile = 0, neighbours = 0, whitePassed = 0, blackPassed = 0, above = 0, below = 0;
         for (int t = 0; t < 64; ++t) {
             int dFile = std::abs(fileOf(t) - fileOf(s));
-            bool ahead = rowOf(t) < rowOf(s), behind = rowOf(t) > rowOf(s);
+            bool ahead = rowOf(t)<rowOf(s), behind = rowOf(t)> rowOf(s);
             Bitboard bit = SquareMask[t];
             if (dFile == 0 && t != s)
                 sameFile |= bit;
@@ -199,8 +199,7 @@ TEST(Tables, PawnStructureMasks) {
         EXPECT_EQ(FileAboveMask[s], above) << s;
         EXPECT_EQ(FileBelowMask[s], below) << s;
     }
-    EXPECT_EQ(WhitePassedMask[E2], squares({D3, D4, D5, D6, D7, D8, E3, E4, E5, E6, E7, E8,
-                                            F3, F4, F5, F6, F7, F8}));
+    EXPECT_EQ(WhitePassedMask[E2], squares({D3, D4, D5, D6, D7, D8, E3, E4, E5, E6, E7, E8, F3, F4, F5, F6, F7, F8}));
     EXPECT_EQ(BlackPassedMask[A7], squares({A6, A5, A4, A3, A2, A1, B6, B5, B4, B3, B2, B1}));
 }
 
@@ -219,8 +218,8 @@ TEST(HashKeys, UsedKeysAreDistinctAndNonZero) {
     int used = 0;
     for (int row = 0; row < 13; ++row) {
         for (int s = 0; s < 64; ++s) {
-            bool read = row > 0 || (s >= 16 && s < 24) || (s >= 40 && s < 48) || s == C8 || s == G8 ||
-                        s == C1 || s == G1;
+            bool read =
+                row > 0 || (s >= 16 && s < 24) || (s >= 40 && s < 48) || s == C8 || s == G8 || s == C1 || s == G1;
             if (!read)
                 continue;
             ++used;

@@ -111,11 +111,11 @@ TEST_F(HashTableTest, ReplacementRules) {
     enum Outcome { Kept, InPlace, Pushed, IntoSlotOne };
     struct Case {
         const char* name;
-        bool sameKey;              // slot 0 holds the stored position
+        bool sameKey;  // slot 0 holds the stored position
         int oldDepth;
         Bound oldBound;
         uint16_t oldAge;
-        int slotOneDepth;          // slot 1 holds another position, exact, at age 1
+        int slotOneDepth;  // slot 1 holds another position, exact, at age 1
         uint16_t age;
         StoreRule rule;
         int depth;
@@ -192,7 +192,7 @@ TEST_F(HashTableTest, BookPositionsShareABucketTwoAtATime) {
     struct Case {
         const char* name;
         Holder slot0, slot1;
-        int written;   // the slot that takes the entry, -1 none
+        int written;  // the slot that takes the entry, -1 none
     };
     const Case cases[] = {
         {"empty bucket", Empty, Empty, 0},

@@ -11,14 +11,12 @@
 
 namespace {
 
-
 std::string bestMove(const std::string& output) {
     for (const std::string& line : linesOf(output))
         if (line.rfind("bestmove ", 0) == 0)
             return line.substr(9);
     return "";
 }
-
 
 // Sends the lines after "uci" and returns everything printed until the engine ends.
 Session uciSession(const std::string& input, int timeoutMs = 10000) { return runSession("uci\n" + input, timeoutMs); }
@@ -36,8 +34,9 @@ TEST(Uci, HandshakeAndReadiness) {
               "option name Full clock type check default false\noption name Own book type check default true\n"
               "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
-    EXPECT_EQ(session.log, "::cmd:: isready\n::cmd:: ucinewgame\n-\ttellusererror BOOK ERROR!\n\n::cmd:: isready\n"
-                           "::cmd:: quit\n");
+    EXPECT_EQ(session.log,
+              "::cmd:: isready\n::cmd:: ucinewgame\n-\ttellusererror BOOK ERROR!\n\n::cmd:: isready\n"
+              "::cmd:: quit\n");
 }
 
 // The position is set up from its start and its moves; a move that is not
@@ -53,8 +52,7 @@ TEST(Uci, PositionsAndTheirMoves) {
     const char* const Ruy = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3";
     const Case cases[] = {
         {"start position", "position startpos", StartFen, "", nullptr},
-        {"start position and moves", "position startpos moves e2e4 e7e5 g1f3", StartFen, "e2e4 e7e5 g1f3",
-         nullptr},
+        {"start position and moves", "position startpos moves e2e4 e7e5 g1f3", StartFen, "e2e4 e7e5 g1f3", nullptr},
         {"a FEN", std::string("position fen ") + Ruy, Ruy, "", nullptr},
         {"a FEN and moves", std::string("position fen ") + Ruy + " moves g8f6 e1g1", Ruy, "g8f6 e1g1", nullptr},
         {"an illegal move ends the list", "position startpos moves e2e4 e7e5 e1e3 g1f3", StartFen, "e2e4 e7e5",
@@ -79,11 +77,12 @@ TEST(Uci, PositionsAndTheirMoves) {
 // are played, a shorter list is taken back, and a position refused leaves
 // the game as it was.
 TEST(Uci, PositionsFollowTheGameInProgress) {
-    Session session = uciSession("position startpos moves e2e4\n"
-                                 "position startpos moves e2e4 e7e5 g1f3\n"
-                                 "position startpos moves e2e4 e7e5\n"
-                                 "position fen 8/8/8/8/8/8/8/8 w - -\n"
-                                 "go depth 3\nquit\n");
+    Session session = uciSession(
+        "position startpos moves e2e4\n"
+        "position startpos moves e2e4 e7e5 g1f3\n"
+        "position startpos moves e2e4 e7e5\n"
+        "position fen 8/8/8/8/8/8/8/8 w - -\n"
+        "go depth 3\nquit\n");
     EXPECT_NE(session.output.find("info string illegal position\n"), std::string::npos) << session.output;
     EXPECT_TRUE(legalAfter(StartFen, "e2e4 e7e5", bestMove(session.output))) << session.output;
     // One key line per move played: e2e4, then e7e5 and g1f3; the takeback
@@ -119,7 +118,7 @@ TEST(Uci, GoWithEachClockForm) {
     std::string line;
     ASSERT_TRUE(engine.readUntil("info depth 3", line));
     engine.send("isready\n");
-    ASSERT_TRUE(engine.readUntil("readyok", line));   // at once, while searching
+    ASSERT_TRUE(engine.readUntil("readyok", line));  // at once, while searching
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     engine.send("stop\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line, 2000 + SanitizerSlackMs));
@@ -149,7 +148,7 @@ TEST(Uci, LimitsHold) {
     Clock::time_point sent = Clock::now();
     engine.send("go wtime 60000 btime 1000 winc 0 binc 5000\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line));
-    EXPECT_LT(millisecondsSince(sent), 1000 + SanitizerSlackMs);   // Black's clock, not White's
+    EXPECT_LT(millisecondsSince(sent), 1000 + SanitizerSlackMs);  // Black's clock, not White's
 
     engine.send("position startpos\ngo depth 3\n");
     std::string output;
@@ -179,7 +178,7 @@ TEST(Uci, LimitsHold) {
 TEST(Uci, InfoLines) {
     struct Case {
         const char* position;
-        const char* score;   // the last info line's
+        const char* score;  // the last info line's
     };
     const Case cases[] = {
         {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -", "score mate 1"},

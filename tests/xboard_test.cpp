@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 // The moves the engine sent, in order.
 std::vector<std::string> movesSent(const std::string& output) {
     std::vector<std::string> moves;
@@ -23,7 +21,6 @@ std::vector<std::string> movesSent(const std::string& output) {
             moves.push_back(line.substr(5));
     return moves;
 }
-
 
 // A thinking line: depth, score, time and nodes as numbers, then the moves.
 struct ThinkingLine {
@@ -62,7 +59,7 @@ TEST(TakeBackCommands, TheNextMoveIsPlayedFromThePositionLeft) {
     struct Case {
         const char* name;
         std::string input;
-        const char* before;   // the moves from the start that stand
+        const char* before;  // the moves from the start that stand
         int errors;
     };
     const Case cases[] = {
@@ -96,8 +93,9 @@ TEST(TakeBackCommands, TheBookIsBackWhenTheGameIs) {
 // "pong" comes once everything before the ping is done: at once when idle,
 // after the move when the ping came during a think.
 TEST(Ping, IsAnsweredInTurn) {
-    Session session = runSession("xboard\nprotover 2\nping 1\nnew\nlevel 40 0:10 0\ntime 500\notim 500\n"
-                                 "go\nping 2\nforce\nping 3\nquit\n");
+    Session session = runSession(
+        "xboard\nprotover 2\nping 1\nnew\nlevel 40 0:10 0\ntime 500\notim 500\n"
+        "go\nping 2\nforce\nping 3\nquit\n");
     std::vector<std::string> lines = linesOf(session.output);
     auto at = [&](const std::string& prefix) {
         for (size_t i = 0; i < lines.size(); ++i)
@@ -117,7 +115,7 @@ TEST(Post, ThinkingLinesShowEachDepth) {
     struct Case {
         const char* name;
         const char* position;
-        long score;   // the last line's, or 0 when it may be anything
+        long score;  // the last line's, or 0 when it may be anything
         const char* firstMove;
     };
     const Case cases[] = {
@@ -180,7 +178,8 @@ TEST(Analyze, FollowsThePositionAndNeverMoves) {
     // The set-up position, the one after a1a8 and the set-up one again.
     std::string log = engine.log();
     EXPECT_GE(occurrences(log, "-FEN:\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"), 1) << log;
-    EXPECT_EQ(occurrences(log, "-FEN:"), occurrences(log, "::cmd:: a1a8") + occurrences(log, "::cmd:: undo") + 1) << log;
+    EXPECT_EQ(occurrences(log, "-FEN:"), occurrences(log, "::cmd:: a1a8") + occurrences(log, "::cmd:: undo") + 1)
+        << log;
 }
 
 // "st" gives every move its time less a little for the front end; "sd"
@@ -217,7 +216,7 @@ TEST(MoveWords, RefusedAndAccepted) {
     struct Case {
         const char* name;
         const char* input;
-        const char* refused;   // nullptr: no refusal at all
+        const char* refused;  // nullptr: no refusal at all
         const char* played;
         const char* fen;
     };

@@ -47,22 +47,20 @@ int runBench(int argc, char** argv) {
         quiesceMoves = 0;
         auto start = std::chrono::steady_clock::now();
         iterativeDeepening();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         char move[8];
         moveToText(move, rootResult.move);
-        std::printf("%2d  %-5s %6d  nodes %10u  all moves %11llu  %6lld ms\n", index, move,
-                    rootResult.score, searchNodes, (unsigned long long)(searchNodes + quiesceMoves),
-                    (long long)ms);
+        std::printf("%2d  %-5s %6d  nodes %10u  all moves %11llu  %6lld ms\n", index, move, rootResult.score,
+                    searchNodes, (unsigned long long)(searchNodes + quiesceMoves), (long long)ms);
         totalNodes += searchNodes;
         totalMoves += searchNodes + quiesceMoves;
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - benchStart).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - benchStart).count();
     long long elapsed = ms > 0 ? ms : 1;
     std::printf("Total time: %lld ms, %llu nodes/s, %llu moves/s with quiescence\n", (long long)ms,
-                (unsigned long long)(totalNodes * 1000 / elapsed),
-                (unsigned long long)(totalMoves * 1000 / elapsed));
+                (unsigned long long)(totalNodes * 1000 / elapsed), (unsigned long long)(totalMoves * 1000 / elapsed));
     std::printf("Nodes searched: %llu\n", (unsigned long long)totalNodes);
     return 0;
 }

@@ -108,8 +108,7 @@ static bool matches(const SanMove& san, Move move) {
     const int type = pos.board[from] ? pieceType(pos.board[from]) : King;
     const bool capture = kind == Capture || kind == EnPassant || kind >= CapturePromoQueen;
     return type == san.type && moveTo(move) == san.to && capture == san.capture &&
-           (san.fromFile < 0 || fileOf(from) == san.fromFile) &&
-           (san.fromRow < 0 || rowOf(from) == san.fromRow) &&
+           (san.fromFile < 0 || fileOf(from) == san.fromFile) && (san.fromRow < 0 || rowOf(from) == san.fromRow) &&
            (isPromotion(move) ? (kind & 3) == san.promotion : san.promotion < 0);
 }
 
@@ -207,7 +206,8 @@ static bool writeBook(const char* fileName, const std::vector<BookLine>& lines) 
     for (const BookLine& line : lines) {
         written = written && std::fputc(int(line.moves.size()), file) != EOF;
         for (Move move : line.moves) {
-            const unsigned char bytes[2] = {static_cast<unsigned char>(move & 0xff), static_cast<unsigned char>(move >> 8)};
+            const unsigned char bytes[2] = {static_cast<unsigned char>(move & 0xff),
+                                            static_cast<unsigned char>(move >> 8)};
             written = written && std::fwrite(bytes, 1, 2, file) == 2;
         }
     }
@@ -266,7 +266,8 @@ int runMakebook(int argc, char** argv) {
     std::string row;
     for (int number = 1; std::getline(source, row); ++number) {
         const size_t comment = row.find('#');
-        if (comment != std::string::npos && (comment == 0 || std::isspace(static_cast<unsigned char>(row[comment - 1]))))
+        if (comment != std::string::npos &&
+            (comment == 0 || std::isspace(static_cast<unsigned char>(row[comment - 1]))))
             row.erase(comment);
         std::istringstream words(row);
         std::vector<PlayedMove> line;

@@ -89,7 +89,8 @@ static ReadResult readRecord(std::FILE* file, Move* buffer, int& length) {
 // True when the board holds the standard start position with White to move
 // and every castling right: the only position the lines are played from.
 static bool atStartPosition() {
-    return pos.hashKey == startPositionKey() && pos.sideToMove == White && (pos.castling & RightsAndPending) == AllRights;
+    return pos.hashKey == startPositionKey() && pos.sideToMove == White &&
+           (pos.castling & RightsAndPending) == AllRights;
 }
 
 static bool loadLines(std::FILE* file) {

@@ -46,7 +46,7 @@ static long clockCentiseconds = 0;
 // The increment and the clock, less its margin, shared among the moves.
 static uint32_t budgetOver(uint32_t moves) {
     if (clockCentiseconds < 0)
-        return 0;   // an overdrawn clock: move at once
+        return 0;  // an overdrawn clock: move at once
     uint64_t t = uint64_t(clockCentiseconds);
     if (t >= 200)
         t -= 100;
@@ -75,7 +75,7 @@ void budgetForTheWholeClock(uint32_t moveNumber) {
 }
 
 void setLevel(const char* moves, const char* base, const char* increment) {
-    (void)base;   // the budget comes from the clock alone
+    (void)base;  // the budget comes from the clock alone
     long perControl;
     if (parseNumber(moves, perControl) && perControl >= 0) {
         movesPerControl = perControl == 0 ? 40 : uint32_t(perControl);

@@ -240,25 +240,39 @@ bool optionCommand() {
 struct Command {
     const char* word;
     bool prefix;
-    bool (*run)();   // false ends the loop
+    bool (*run)();  // false ends the loop
 };
 
 // Moves are tried right after "time", as they always were.
 constexpr Command Commands[] = {
-    {"go", true, goCommand},          {"new", true, newCommand},
-    {"result", true, resultCommand},  {"level", true, levelCommand},
-    {"force", true, forceCommand},    {"setboard", true, setboardCommand},
-    {"quit", true, quitCommand},      {"white", true, whiteCommand},
-    {"black", true, blackCommand},    {"st", false, stCommand},
-    {"sd", false, sdCommand},         {"undo", false, takeBackCommand},
-    {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
-    {"post", false, postCommand},     {"nopost", false, postCommand},
-    {"analyze", false, analyzeCommand}, {"exit", false, exitCommand},
-    {"accepted", false, ignoreLine},  {"rejected", false, ignoreLine},
-    {"name", false, ignoreLine},      {"rating", false, ignoreLine},
-    {"ics", false, ignoreLine},       {"option", false, optionCommand},
-    {"variant", false, ignoreLine},   {"protover", false, ignoreLine},
-    {"cores", false, ignoreLine},     {"memory", false, ignoreLine},
+    {"go", true, goCommand},
+    {"new", true, newCommand},
+    {"result", true, resultCommand},
+    {"level", true, levelCommand},
+    {"force", true, forceCommand},
+    {"setboard", true, setboardCommand},
+    {"quit", true, quitCommand},
+    {"white", true, whiteCommand},
+    {"black", true, blackCommand},
+    {"st", false, stCommand},
+    {"sd", false, sdCommand},
+    {"undo", false, takeBackCommand},
+    {"remove", false, takeBackCommand},
+    {"ping", false, pingCommand},
+    {"post", false, postCommand},
+    {"nopost", false, postCommand},
+    {"analyze", false, analyzeCommand},
+    {"exit", false, exitCommand},
+    {"accepted", false, ignoreLine},
+    {"rejected", false, ignoreLine},
+    {"name", false, ignoreLine},
+    {"rating", false, ignoreLine},
+    {"ics", false, ignoreLine},
+    {"option", false, optionCommand},
+    {"variant", false, ignoreLine},
+    {"protover", false, ignoreLine},
+    {"cores", false, ignoreLine},
+    {"memory", false, ignoreLine},
     {"egtpath", false, ignoreLine},
 };
 

@@ -13,8 +13,8 @@ WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)()) {
     constexpr uint32_t InputCheckMs = 10;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return waitEventFor(stoppedEvent, 0) ? SearchFinished : TimeSpent;
         if (waitEventFor(stoppedEvent, std::min<uint32_t>(uint32_t(left), InputCheckMs)))
@@ -45,7 +45,8 @@ void lengthenFirstMoveOutOfBook() {
         return;
     bookMovePlayed = false;
     if (moveTimeMs == 0)
-        moveBudgetMs = uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs), uint64_t(movesPerControl) * moveBudgetMs / 10));
+        moveBudgetMs =
+            uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs), uint64_t(movesPerControl) * moveBudgetMs / 10));
 }
 
 void thinkForTheMove(bool (*interrupted)()) {
@@ -54,15 +55,9 @@ void thinkForTheMove(bool (*interrupted)()) {
     // Never for more than the clock holds.
     uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
     switch (waitForSearch(budget, interrupted)) {
-    case SearchFinished:
-        stopSearchWithExtraTime(0, interrupted);
-        break;
-    case TimeSpent:
-        stopSearchWithExtraTime(budget, interrupted);
-        break;
-    case Interrupted:
-        stopSearch();
-        break;
+    case SearchFinished: stopSearchWithExtraTime(0, interrupted); break;
+    case TimeSpent: stopSearchWithExtraTime(budget, interrupted); break;
+    case Interrupted: stopSearch(); break;
     }
 }
 

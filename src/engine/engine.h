@@ -13,13 +13,13 @@
 // ---------------------------------------------------------------------------
 // Clock settings
 
-extern uint32_t movesPerControl;   // divisor of the budget, 40 when the front end says 0
+extern uint32_t movesPerControl;  // divisor of the budget, 40 when the front end says 0
 extern uint32_t incrementMs;
-extern uint32_t moveBudgetMs;      // the time allotted to the engine's next move
-extern uint32_t clockMs;           // the engine's clock as the last "time" gave it
-extern bool clockKnown;            // a "time" has come since the start
-extern bool suddenDeath;           // the level gives the whole game one control
-extern uint32_t moveTimeMs;        // "st": the same time for every move; 0 when the level rules
+extern uint32_t moveBudgetMs;  // the time allotted to the engine's next move
+extern uint32_t clockMs;       // the engine's clock as the last "time" gave it
+extern bool clockKnown;        // a "time" has come since the start
+extern bool suddenDeath;       // the level gives the whole game one control
+extern uint32_t moveTimeMs;    // "st": the same time for every move; 0 when the level rules
 
 // A decimal number filling the whole text, absurd values cut to 32 bits;
 // false (and nothing written) otherwise.
@@ -149,8 +149,8 @@ void wakeSearchThread();
 // ---------------------------------------------------------------------------
 // Options, which both protocols announce and set; every change is logged.
 
-extern bool fullClock;   // "Full clock": spend the whole control, not a share of every control
-extern bool ownBook;     // "Own book": play from the book
+extern bool fullClock;  // "Full clock": spend the whole control, not a share of every control
+extern bool ownBook;    // "Own book": play from the book
 
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();

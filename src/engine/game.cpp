@@ -42,11 +42,11 @@ struct {
     bool withBook;
     Move moves[MaxGameMoves];
     int length;
-    bool complete;   // every move is recorded
+    bool complete;  // every move is recorded
 } game;
 
 void applyGameMove(Move move) {
-    UndoBlock undo;   // a game move is taken back by replaying the game
+    UndoBlock undo;  // a game move is taken back by replaying the game
     makeMove(move, undo);
     if (isCastling(move))
         settleCastling(pos.sideToMove ^ 1);

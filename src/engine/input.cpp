@@ -16,9 +16,9 @@ constexpr int BufferBytes = 1 << 16;
 
 struct {
     char bytes[BufferBytes];
-    int begin, end;          // the unread bytes are [begin, end)
-    bool ended;              // the end of input has been read
-    int delimiter = '\n';    // the character that ended the last token; a line starts the input
+    int begin, end;        // the unread bytes are [begin, end)
+    bool ended;            // the end of input has been read
+    int delimiter = '\n';  // the character that ended the last token; a line starts the input
     bool tokenStartedLine;
 } input;
 

@@ -9,9 +9,9 @@
 #include "engine/engine.h"
 #include "search/search.h"
 
-Event startEvent;     // automatic: wakes the search thread
-Event stoppedEvent;   // manual: set exactly while the search thread is idle
-Event startedEvent;   // automatic: the search thread has woken, once per wake
+Event startEvent;    // automatic: wakes the search thread
+Event stoppedEvent;  // manual: set exactly while the search thread is idle
+Event startedEvent;  // automatic: the search thread has woken, once per wake
 
 bool searchRunning = false;
 std::chrono::steady_clock::time_point searchStart;

@@ -171,9 +171,10 @@ GoLimits readGoLimits() {
         long GoLimits::*field;
     };
     static const Field Fields[] = {
-        {"wtime", &GoLimits::whiteMs},       {"btime", &GoLimits::blackMs},    {"winc", &GoLimits::whiteIncrementMs},
-        {"binc", &GoLimits::blackIncrementMs}, {"movestogo", &GoLimits::movesToGo}, {"movetime", &GoLimits::moveTime},
-        {"depth", &GoLimits::depth},         {"nodes", &GoLimits::nodes},
+        {"wtime", &GoLimits::whiteMs},         {"btime", &GoLimits::blackMs},
+        {"winc", &GoLimits::whiteIncrementMs}, {"binc", &GoLimits::blackIncrementMs},
+        {"movestogo", &GoLimits::movesToGo},   {"movetime", &GoLimits::moveTime},
+        {"depth", &GoLimits::depth},           {"nodes", &GoLimits::nodes},
     };
     while (readLoggedArgument(word)) {
         if (is(word, "infinite")) {

@@ -19,13 +19,11 @@ constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
 constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
 
 // White's squares as seen from Us: the same rank counted from Us's own side.
-template <Colour Us>
-constexpr int relative(int s) { return Us == White ? s : s ^ 56; }
+template <Colour Us> constexpr int relative(int s) { return Us == White ? s : s ^ 56; }
 
 // The king's wing while plenty of material is left: a king tucked behind its
 // pawns, and not shut in by its own rook, is worth keeping there.
-template <Colour Us>
-int16_t shelter(Bitboard kingArea) {
+template <Colour Us> int16_t shelter(Bitboard kingArea) {
     constexpr Bitboard KingSide = bitOf(relative<Us>(F1)) | bitOf(relative<Us>(G1)) | bitOf(relative<Us>(H1));
     constexpr Bitboard QueenSide = bitOf(relative<Us>(A1)) | bitOf(relative<Us>(B1)) | bitOf(relative<Us>(C1));
     constexpr Bitboard KingSideWall = bitOf(relative<Us>(F2)) | bitOf(relative<Us>(G2)) | bitOf(relative<Us>(H2));
@@ -52,8 +50,7 @@ int16_t shelter(Bitboard kingArea) {
 // The pawns' own terms for Us: isolated and doubled pawns, and passed pawns
 // by how far they have come. The passed pawns alone on their files, which a
 // rook behind them makes stronger, go into lonePassed.
-template <Colour Us>
-int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePassed) {
+template <Colour Us> int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePassed) {
     const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
     const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
     int16_t score = 0;
@@ -81,7 +78,7 @@ int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePass
 // it stood, so a small table keyed by the two sets, which stays in the cache,
 // spares working it out again.
 struct PawnEntry {
-    Bitboard pawns[2];       // by colour
+    Bitboard pawns[2];  // by colour
     Bitboard lonePassed[2];
     int16_t score[2];
 };
@@ -105,8 +102,7 @@ const PawnEntry& pawnEntry() {
 }
 
 // Everything Us has, scored in Us's favour.
-template <Colour Us>
-int16_t sideScore(int m, const PawnEntry& pawns) {
+template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
     const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
 
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];

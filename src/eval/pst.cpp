@@ -24,6 +24,7 @@ constexpr KingTable withCastlingSquares(const SquareTable& squares) {
     return table;
 }
 
+// clang-format off
 constexpr KingTable King1 = withCastlingSquares({
       8,  12,  -4,  -6,  -6,  -4,  12,   8,
      -6, -10, -20, -25, -25, -20, -10,  -6,
@@ -199,6 +200,7 @@ constexpr SquareTable Queen2 = {
      -2,  -2,   0,   0,   0,   0,  -2,  -2,
      -4,  -3,   0,   1,   1,   0,  -3,  -4,
 };
+// clang-format on
 
 const int16_t* PieceSquareTables[6][256];
 
@@ -208,13 +210,13 @@ void initPieceSquareTables() {
     for (int m = 0; m < 256; ++m) {
         bool opening = m > 70;
         PieceSquareTables[King][m] = opening   ? King1.data()
-                                   : m >= 47 ? King2.data()
-                                   : m >= 15 ? King3.data()
-                                             : King4.data();
+                                     : m >= 47 ? King2.data()
+                                     : m >= 15 ? King3.data()
+                                               : King4.data();
         PieceSquareTables[Pawn][m] = opening   ? Pawn1.data()
-                                   : m >= 63 ? Pawn2.data()
-                                   : m >= 15 ? Pawn3.data()
-                                             : Pawn4.data();
+                                     : m >= 63 ? Pawn2.data()
+                                     : m >= 15 ? Pawn3.data()
+                                               : Pawn4.data();
         PieceSquareTables[Knight][m] = opening ? Knight1.data() : Knight2.data();
         PieceSquareTables[Bishop][m] = opening ? Bishop1.data() : Bishop2.data();
         PieceSquareTables[Rook][m] = opening ? Rook1.data() : Rook2.data();

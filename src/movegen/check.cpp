@@ -65,7 +65,8 @@ template <Colour Mover> static uint8_t checkBy(CheckInfo& info, Move move) {
         bool isShort = s == home + 2;
         int rook = isShort ? home + 1 : home - 1;
         bool onFile = fileOf(king) == fileOf(rook);
-        bool beyond = rowOf(king) == rowOf(rook) && (isShort ? fileOf(king) < fileOf(rook) : fileOf(king) > fileOf(rook));
+        bool beyond =
+            rowOf(king) == rowOf(rook) && (isShort ? fileOf(king) < fileOf(rook) : fileOf(king) > fileOf(rook));
         if (!onFile && !beyond)
             return NoCheck;
         info.checkerAttacks = rookAttacks(rook);

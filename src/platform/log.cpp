@@ -13,6 +13,4 @@ void openLog(const char* fileName) { logFile().open(fileName, std::ios::out | st
 
 std::ostream& logStream() { return logFile(); }
 
-void logKey(uint64_t key) {
-    logEntry(std::hex, uint32_t(key >> 32), " ", uint32_t(key), std::dec);
-}
+void logKey(uint64_t key) { logEntry(std::hex, uint32_t(key >> 32), " ", uint32_t(key), std::dec); }

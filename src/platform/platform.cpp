@@ -47,8 +47,7 @@ void waitEvent(Event& event) {
 
 bool waitEventFor(Event& event, uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(event.mutex);
-    if (!event.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                [&] { return event.signalled; }))
+    if (!event.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return event.signalled; }))
         return false;
     if (!event.manualReset)
         event.signalled = false;

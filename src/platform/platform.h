@@ -71,8 +71,7 @@ void openLog(const char* fileName);
 extern std::mutex logMutex;
 std::ostream& logStream();
 
-template <typename... Pieces>
-void logEntry(const Pieces&... pieces) {
+template <typename... Pieces> void logEntry(const Pieces&... pieces) {
     std::lock_guard<std::mutex> lock(logMutex);
     std::ostream& out = logStream();
     (out << ... << pieces);

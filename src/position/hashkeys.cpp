@@ -1,6 +1,7 @@
 #include "position/position.h"
 
 // splitmix64 from the seed 0x54524F56494B2026, row by row, square by square.
+// clang-format off
 const uint64_t HashKeys[13][64] = {
     {
         0x9CDCC5DD9066F719, 0x9C8645F3862332D0, 0x996327FFCBFCB185, 0xE585FB5E5282154C,
@@ -237,6 +238,7 @@ const uint64_t HashKeys[13][64] = {
         0x2CDE08B496412802, 0xEB00AB24FD6DC889, 0xA779C7B91B01FC3A, 0x3389EB5D7C00B35B,
     },
 };
+// clang-format on
 
 // The placement's 32 keys; castling rights and the side to move add nothing.
 constexpr uint64_t StartKey = 0x9426B5040B621E0A;

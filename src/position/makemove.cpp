@@ -11,8 +11,7 @@ namespace {
 // The squares whose row-0 hash entries stand for each castling right.
 constexpr Square WhiteShortKey = G1, WhiteLongKey = C1, BlackShortKey = G8, BlackLongKey = C8;
 
-template <Colour Us>
-struct Side {
+template <Colour Us> struct Side {
     static constexpr PieceCode OwnPawn = pieceCode(::Pawn, Us);
     static constexpr PieceCode OwnRook = pieceCode(::Rook, Us);
     static constexpr PieceCode EnemyPawn = pieceCode(::Pawn, ::Them<Us>);
@@ -62,8 +61,7 @@ inline void toggleRotated(Square s) {
 }
 
 // Takes the enemy piece off `to` for a capture or a capturing promotion.
-template <Colour Us>
-inline PieceCode removeCaptured(Square to, UndoBlock& undo) {
+template <Colour Us> inline PieceCode removeCaptured(Square to, UndoBlock& undo) {
     PieceCode captured = pos.board[to];
     undo.captured = captured;
     if (pos.castling & RightsAndPending)
@@ -76,8 +74,7 @@ inline PieceCode removeCaptured(Square to, UndoBlock& undo) {
 
 // The moving piece of a quiet move or a capture; the king is the piece whose
 // origin reads 0 in the board.
-template <Colour Us>
-inline void movePiece(Square from, Square to, UndoBlock& undo, uint16_t& clock) {
+template <Colour Us> inline void movePiece(Square from, Square to, UndoBlock& undo, uint16_t& clock) {
     using S = Side<Us>;
     Bitboard ft = SquareMask[from] | SquareMask[to];
     toggleRotated(from);
@@ -116,8 +113,7 @@ inline void movePiece(Square from, Square to, UndoBlock& undo, uint16_t& clock) 
 // Queen, knight, rook, bishop by kind & 3.
 constexpr PieceType PromotionType[4] = {Queen, Knight, Rook, Bishop};
 
-template <Colour Us>
-inline void promote(Square from, Square to, int kind, UndoBlock& undo) {
+template <Colour Us> inline void promote(Square from, Square to, int kind, UndoBlock& undo) {
     using S = Side<Us>;
     PieceCode promoted = pieceCode(PromotionType[kind & 3], Us);
     toggleRotated(from);
@@ -132,15 +128,13 @@ inline void promote(Square from, Square to, int kind, UndoBlock& undo) {
     pos.material = uint8_t(pos.material + undo.materialDelta);
 }
 
-inline int8_t promotionGain(int kind) {
-    return int8_t(PieceUnits[pieceCode(PromotionType[kind & 3], White)] - 1);
-}
+inline int8_t promotionGain(int kind) { return int8_t(PieceUnits[pieceCode(PromotionType[kind & 3], White)] - 1); }
 
 struct CastlingMove {
     Square kingFrom, kingTo, rookFrom, rookTo;
     uint16_t otherRight;
     Square otherKey;
-    uint16_t bits;        // the right used, the pending bit and the castled bit
+    uint16_t bits;  // the right used, the pending bit and the castled bit
     Square pseudoSquare;
 };
 
@@ -150,14 +144,11 @@ constexpr CastlingMove Castlings[4] = {
      PseudoBlackShort},
     {E1, G1, H1, F1, WhiteLongRight, WhiteLongKey, WhiteShortRight | WhitePending | WhiteCastledShort,
      PseudoWhiteShort},
-    {E8, C8, A8, D8, BlackShortRight, BlackShortKey, BlackLongRight | BlackPending | BlackCastledLong,
-     PseudoBlackLong},
-    {E1, C1, A1, D1, WhiteShortRight, WhiteShortKey, WhiteLongRight | WhitePending | WhiteCastledLong,
-     PseudoWhiteLong},
+    {E8, C8, A8, D8, BlackShortRight, BlackShortKey, BlackLongRight | BlackPending | BlackCastledLong, PseudoBlackLong},
+    {E1, C1, A1, D1, WhiteShortRight, WhiteShortKey, WhiteLongRight | WhitePending | WhiteCastledLong, PseudoWhiteLong},
 };
 
-template <Colour Us>
-inline void castle(int kind) {
+template <Colour Us> inline void castle(int kind) {
     using S = Side<Us>;
     const CastlingMove& c = Castlings[kind - CastleBlackShort];
     clearRight(c.otherRight, S::Pending, c.otherKey);
@@ -177,8 +168,7 @@ inline void castle(int kind) {
     toggleRotated(c.rookTo);
 }
 
-template <Colour Us>
-void make(Move move, UndoBlock& undo) {
+template <Colour Us> void make(Move move, UndoBlock& undo) {
     using S = Side<Us>;
     Square from = moveFrom(move), to = moveTo(move);
     int kind = moveKind(move);
@@ -244,9 +234,7 @@ void make(Move move, UndoBlock& undo) {
         promote<Us>(from, to, kind, undo);
         break;
     }
-    default:
-        castle<Us>(kind);
-        break;
+    default: castle<Us>(kind); break;
     }
 
     pos.sideToMove ^= 1;
@@ -255,8 +243,7 @@ void make(Move move, UndoBlock& undo) {
 }
 
 // Us is the side that made the move.
-template <Colour Us>
-void unmake(Move move, const UndoBlock& undo) {
+template <Colour Us> void unmake(Move move, const UndoBlock& undo) {
     using S = Side<Us>;
     Square from = moveFrom(move), to = moveTo(move);
     int kind = moveKind(move);
@@ -372,8 +359,7 @@ inline uint64_t withoutRights(uint64_t key, uint16_t lost) {
 }
 
 // The key that make<Us> gives, worked out without making the move.
-template <Colour Us>
-uint64_t keyAfter(Move move) {
+template <Colour Us> uint64_t keyAfter(Move move) {
     using S = Side<Us>;
     const Square from = moveFrom(move), to = moveTo(move);
     const int kind = moveKind(move);

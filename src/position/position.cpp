@@ -7,8 +7,7 @@ HistoryEntry history[HistorySize];
 HistoryEntry* historyTop = history;
 GameState gameState;
 
-template <Colour By>
-static bool attackedBy(int s) {
+template <Colour By> static bool attackedBy(int s) {
     const Bitboard pawns = pos.pieces[pieceCode(Pawn, By)];
     if ((attacksTowardA<By>(pawns) | attacksTowardH<By>(pawns)) & SquareMask[s])
         return true;

@@ -11,32 +11,32 @@
 
 struct Position {
     Bitboard occupied;
-    Bitboard occupiedFiles;     // each file one byte: (row r, file f) is bit 8f + 7 - r
-    Bitboard occupiedA1H8;      // diagonals of constant row + file laid end to end
-    Bitboard occupiedA8H1;      // diagonals of constant file - row laid end to end
-    Bitboard pieces[11];        // by piece code 1..10; kings have none
-    Bitboard occupiedBy[2];     // by colour, kings included
+    Bitboard occupiedFiles;  // each file one byte: (row r, file f) is bit 8f + 7 - r
+    Bitboard occupiedA1H8;   // diagonals of constant row + file laid end to end
+    Bitboard occupiedA8H1;   // diagonals of constant file - row laid end to end
+    Bitboard pieces[11];     // by piece code 1..10; kings have none
+    Bitboard occupiedBy[2];  // by colour, kings included
     uint64_t hashKey;
-    PieceCode board[64];        // 0 on empty squares and on the kings' squares
-    uint8_t kingSquare[2];      // by colour; a pseudo-square while castling is pending
+    PieceCode board[64];    // 0 on empty squares and on the kings' squares
+    uint8_t kingSquare[2];  // by colour; a pseudo-square while castling is pending
     uint16_t castling;
-    uint8_t epSquare;           // the square skipped by the last double push, else 0
-    uint8_t material;           // PieceUnits of every piece but the kings: 78 at the start
-    int32_t sideToMove = White; // 1 White, 0 Black
+    uint8_t epSquare;            // the square skipped by the last double push, else 0
+    uint8_t material;            // PieceUnits of every piece but the kings: 78 at the start
+    int32_t sideToMove = White;  // 1 White, 0 Black
 };
 
 extern Position pos;
 
 struct HistoryEntry {
     uint64_t key;
-    Move move;                  // the move made from this position
+    Move move;  // the move made from this position
     uint16_t halfmoveClock;
 };
 
 // The game since the last setup followed by the current search line.
 constexpr int HistorySize = 1024;
 extern HistoryEntry history[HistorySize];
-extern HistoryEntry* historyTop;   // the entry of the current position
+extern HistoryEntry* historyTop;  // the entry of the current position
 
 // What unmakeMove needs that it cannot recompute.
 struct UndoBlock {
@@ -70,10 +70,10 @@ extern uint8_t A8H1LengthMask[64];
 extern Bitboard FileRotMask[64];
 extern Bitboard A1H8RotMask[64];
 extern Bitboard A8H1RotMask[64];
-extern Bitboard EpFileRotMask[48];   // by en-passant square: its bit and the captured pawn's
+extern Bitboard EpFileRotMask[48];  // by en-passant square: its bit and the captured pawn's
 extern Bitboard EpA1H8RotMask[48];
 extern Bitboard EpA8H1RotMask[48];
-extern Bitboard QueenLines[64];      // empty-board moves
+extern Bitboard QueenLines[64];  // empty-board moves
 extern Bitboard RookLines[64];
 extern Bitboard BishopLines[64];
 extern Bitboard SameFileMask[64];
@@ -112,9 +112,7 @@ bool isAttacked(int s, int by);
 bool isInCheck();
 
 // No pawn and at most one knight or bishop besides the kings.
-inline bool insufficientMaterial() {
-    return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4;
-}
+inline bool insufficientMaterial() { return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4; }
 
 // ---------------------------------------------------------------------------
 // Hash keys
@@ -176,7 +174,7 @@ struct GameState {
     uint8_t whiteKing;
     uint8_t blackKing;
     int32_t sideToMove = White;
-    uint32_t moveNumber = 1;   // the FEN's full-move number: 1 at the start, up by one after Black moves
+    uint32_t moveNumber = 1;  // the FEN's full-move number: 1 at the start, up by one after Black moves
 };
 
 extern GameState gameState;

@@ -154,7 +154,7 @@ void dropUnusableRights(Position& p) {
 // the pawn that stepped two squares stands in front of it, the squares it
 // crossed are empty, and a pawn of the side to move stands beside it.
 void keepCapturableEnPassant(Position& p, int square) {
-    int ahead = p.sideToMove == White ? 8 : -8;   // toward the pawn that stepped
+    int ahead = p.sideToMove == White ? 8 : -8;  // toward the pawn that stepped
     int expectedRow = p.sideToMove == White ? 2 : 5;
     if (square < 0 || rowOf(square) != expectedRow)
         return;
@@ -162,8 +162,8 @@ void keepCapturableEnPassant(Position& p, int square) {
     PieceCode ours = pieceCode(Pawn, p.sideToMove), theirs = pieceCode(Pawn, p.sideToMove ^ 1);
     if (p.board[stepped] != theirs || (p.occupied & (SquareMask[square] | SquareMask[origin])))
         return;
-    bool beside = (fileOf(stepped) > 0 && p.board[stepped - 1] == ours) ||
-                  (fileOf(stepped) < 7 && p.board[stepped + 1] == ours);
+    bool beside =
+        (fileOf(stepped) > 0 && p.board[stepped - 1] == ours) || (fileOf(stepped) < 7 && p.board[stepped + 1] == ours);
     if (!beside)
         return;
     p.epSquare = uint8_t(square);

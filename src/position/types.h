@@ -14,6 +14,7 @@
 // 64..67 are the castling pseudo-squares that only kingSquare holds.
 using Square = uint8_t;
 
+// clang-format off
 enum : Square {
     A8, B8, C8, D8, E8, F8, G8, H8,
     A7, B7, C7, D7, E7, F7, G7, H7,
@@ -29,9 +30,10 @@ enum : Square {
     PseudoBlackShort = 67,  // e8, f8, g8 after e8g8
     NoKing = 100,
 };
+// clang-format on
 
-constexpr int rowOf(int s) { return s >> 3; }   // 0 is rank 8
-constexpr int fileOf(int s) { return s & 7; }   // 0 is the a-file
+constexpr int rowOf(int s) { return s >> 3; }  // 0 is rank 8
+constexpr int fileOf(int s) { return s & 7; }  // 0 is the a-file
 
 // Square s is bit 63 - s: a8 is the top bit, h1 bit 0.
 using Bitboard = uint64_t;
@@ -79,11 +81,13 @@ template <Colour Us> constexpr Bitboard attacksTowardH(Bitboard pawns) {
 // ".PpNnBbRrQqKk" by code; white pieces are odd. The board never holds a king.
 using PieceCode = uint8_t;
 
+// clang-format off
 enum : PieceCode {
     NoPiece,
     WhitePawn, BlackPawn, WhiteKnight, BlackKnight, WhiteBishop, BlackBishop,
     WhiteRook, BlackRook, WhiteQueen, BlackQueen, WhiteKing, BlackKing,
 };
+// clang-format on
 
 enum PieceType : int { King = 0, Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, Queen = 5 };
 
@@ -105,6 +109,7 @@ inline constexpr int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500,
 // Bits 0-5 destination, 6-11 origin, 12-15 kind. 0 is no move.
 using Move = uint16_t;
 
+// clang-format off
 enum MoveKind : int {
     Quiet = 0,
     Capture = 1,
@@ -113,6 +118,7 @@ enum MoveKind : int {
     CapturePromoQueen = 8, CapturePromoKnight, CapturePromoRook, CapturePromoBishop,
     CastleBlackShort = 12, CastleWhiteShort, CastleBlackLong, CastleWhiteLong,
 };
+// clang-format on
 
 constexpr Move encodeMove(int from, int to, int kind) { return Move(kind << 12 | from << 6 | to); }
 constexpr Square moveTo(Move m) { return Square(m & 63); }
@@ -133,7 +139,7 @@ struct ScoredMove {
 enum CastlingFlag : uint16_t {
     WhiteShortRight = 0x001,
     WhiteLongRight = 0x002,
-    WhitePending = 0x004,      // white has castled in the search; its king is on a pseudo-square
+    WhitePending = 0x004,  // white has castled in the search; its king is on a pseudo-square
     BlackShortRight = 0x008,
     BlackLongRight = 0x010,
     BlackPending = 0x020,

@@ -48,9 +48,7 @@ bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t
         return false;
     int16_t score = slotScore(*slot);
     switch (slot->bound) {
-    case Exact:
-        cut = score;
-        return true;
+    case Exact: cut = score; return true;
     case LowerBound:
         if (score >= beta) {
             cut = score;
@@ -67,8 +65,7 @@ bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t
         if (score < beta)
             beta = score;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -114,7 +111,7 @@ inline void advanceTo(PlyRecord* record, ScoredMove* m) {
 struct Window {
     int16_t alpha, beta;
     int16_t bestScore;
-    bool exact;   // some move raised alpha
+    bool exact;  // some move raised alpha
 };
 
 // Takes a searched move's score into the node. A move that raises alpha

@@ -39,7 +39,7 @@ bool wouldRepeat(Move move, uint8_t count) {
     const int to = moveTo(move);
     const PieceCode piece = pos.board[from];
     if (piece == WhitePawn || piece == BlackPawn)
-        return false;   // irreversible
+        return false;  // irreversible
     // A move that drops a castling right or an en-passant square reaches a
     // placement not seen since they were set, so only the mover's keys matter.
     const int kingRow = pos.sideToMove == White ? WhiteKing : BlackKing;

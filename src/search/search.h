@@ -65,10 +65,10 @@ HashSlot* probeHash();
 
 // Who stores decides which results may replace a slot that holds the same position.
 enum StoreRule : uint8_t {
-    SearchStore,          // alpha-beta
-    QuiesceStore,         // quiescence, not in check (depth 0)
-    QuiesceCheckStore,    // quiescence in check (depth 1)
-    QuiesceMateStore,     // quiescence checkmate (exact, depth 0)
+    SearchStore,        // alpha-beta
+    QuiesceStore,       // quiescence, not in check (depth 0)
+    QuiesceCheckStore,  // quiescence in check (depth 1)
+    QuiesceMateStore,   // quiescence checkmate (exact, depth 0)
 };
 
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
@@ -94,7 +94,7 @@ struct PlyRecord {
     ScoredMove* best;
     ScoredMove* listEnd;
     ScoredMove moves[MaxMoves];
-    ScoredMove placeholder;   // its move is always 0: values decided without a move
+    ScoredMove placeholder;  // its move is always 0: values decided without a move
 };
 
 constexpr int MaxDepth = 127;
@@ -111,10 +111,10 @@ extern PlyRecord* currentPly;
 inline ScoredMove& rootResult = plyStack[0].moves[0];
 
 extern uint32_t rootDepth;
-extern uint32_t searchNodes;     // alpha-beta moves made in this search
-extern uint64_t quiesceMoves;    // quiescence moves made since the tools last cleared it
-extern uint32_t depthLimit;      // deepest iteration
-extern uint32_t searchNodeLimit; // the search stops once it has made this many alpha-beta moves
+extern uint32_t searchNodes;      // alpha-beta moves made in this search
+extern uint64_t quiesceMoves;     // quiescence moves made since the tools last cleared it
+extern uint32_t depthLimit;       // deepest iteration
+extern uint32_t searchNodeLimit;  // the search stops once it has made this many alpha-beta moves
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 

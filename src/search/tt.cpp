@@ -22,9 +22,7 @@ void advanceSearchAge() {
 static uint32_t keyLow() { return uint32_t(pos.hashKey); }
 static uint32_t keyHigh() { return uint32_t(pos.hashKey >> 32); }
 
-static bool matches(const HashSlot& slot) {
-    return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh();
-}
+static bool matches(const HashSlot& slot) { return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh(); }
 
 // The first clear is the program's start: it leaves an unbacked table alone,
 // so that start-up costs no page faults. Any later clear leaves the table zero
