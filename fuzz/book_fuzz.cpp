@@ -1,8 +1,7 @@
 // The opening book's file loaded into the table from the start position,
 // then the book followed from there as the engine plays it.
 //
-// Input: the file itself: a text header with the number of lines, then
-// records of a length byte and little-endian 16-bit moves.
+// Input: the book file itself, in the format described in src/book/book.h.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -69,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clearHashTable();
     setUp(StartFen);
     const Position start = pos;
-    loadBook(bookPath);
+    // A fixed seed: the drawn line, and so a finding, depends on the input alone.
+    loadBook(bookPath, 0);
     std::string mismatch = positionMismatch();
     if (!mismatch.empty())
         fuzzFault("after loading the book", mismatch);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-// The node total of `trovik-tools bench 6`, the search's signature. Depth 6
-// takes about a second in a release build and stays bearable under the
-// thread sanitizer, where depth 7 takes half a minute. A change to the search
-// that moves the count must update it here and name the new signature in its
-// commit message.
+// The node total of `trovik-tools bench 6`: the search's signature at depth 6,
+// not at bench's default depth of 7, whose total the README gives and commit
+// messages name. Depth 6 takes about a second in a release build and stays
+// bearable under the thread sanitizer, where depth 7 takes half a minute. A
+// change to the search that moves the count must update both.
 constexpr int BenchDepth = 6;
 constexpr char BenchSignature[] = "Nodes searched: 976750\n";
 

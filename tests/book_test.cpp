@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,6 +35,7 @@ static void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A line's record and a whole book file (the format is described in book/book.h).
 static std::string record(const Line& line) {
     std::string bytes(1, char(line.size()));
     for (Move move : line) {
@@ -98,46 +98,45 @@ struct DrawnLoad {
     uint16_t ageAfter;  // the age was 5 before the load
 };
 
-// The loader seeds its draw with the time in seconds. This writes the book that
-// makeBook gives for the line that will be drawn and loads it, again if the
-// second turned over meanwhile, so that the drawn line is known.
-static DrawnLoad loadDrawn(int count, const std::function<std::string(int chosen)>& makeBook) {
+// Writes the book that makeBook gives for the line the seed draws, and loads
+// it with that seed.
+static DrawnLoad loadDrawn(int count, uint32_t seed, const std::function<std::string(int chosen)>& makeBook) {
     const std::string path = scratchFile("drawn.book");
-    for (;;) {
-        newGame(StartFen, false);
-        const Position before = pos;
-        searchAge = 5;
-        std::time_t second = std::time(nullptr);
-        int chosen = drawBookLine(count, uint32_t(second));
-        writeFile(path, makeBook(chosen));
-        bool loaded = loadBook(path.c_str());
-        if (std::time(nullptr) == second)
-            return {chosen, loaded, before, searchAge};
-    }
+    newGame(StartFen, false);
+    const Position before = pos;
+    searchAge = 5;
+    int chosen = drawBookLine(count, seed);
+    writeFile(path, makeBook(chosen));
+    bool loaded = loadBook(path.c_str(), seed);
+    return {chosen, loaded, before, searchAge};
 }
 
 TEST(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
     const std::vector<Line> lines = {{d4, d5}, {e4, c5, nf3}, {e4, e6, d4}};
-    DrawnLoad load = loadDrawn(3, [&](int) { return bookText(3, lines); });
-    ASSERT_TRUE(load.loaded);
-    EXPECT_EQ(load.ageAfter, 5);
-    expectUnchanged(load.before);
+    // Several seeds: the drawn line wins its shared positions, whichever it is.
+    for (uint32_t seed = 0; seed < 6; ++seed) {
+        SCOPED_TRACE(seed);
+        DrawnLoad load = loadDrawn(3, seed, [&](int) { return bookText(3, lines); });
+        ASSERT_TRUE(load.loaded);
+        EXPECT_EQ(load.ageAfter, 5);
+        expectUnchanged(load.before);
 
-    EXPECT_EQ(bookMoveAfter({}), lines[load.chosen][0]);
-    // After 1.e4 the drawn line's reply, or else that of the last line in the file.
-    EXPECT_EQ(bookMoveAfter({e4}), load.chosen == 1 ? c5 : e6);
-    EXPECT_EQ(bookMoveAfter({d4}), d5);
-    EXPECT_EQ(bookMoveAfter({e4, c5}), nf3);
-    EXPECT_EQ(bookMoveAfter({e4, e6}), d4);
-    // The position after a line's last move has no entry, nor has one off every line.
-    EXPECT_EQ(bookMoveAfter({d4, d5}), 0);
-    EXPECT_EQ(bookMoveAfter({e4, c5, nf3}), 0);
-    EXPECT_EQ(bookMoveAfter({c4}), 0);
+        EXPECT_EQ(bookMoveAfter({}), lines[load.chosen][0]);
+        // After 1.e4 the drawn line's reply, or else that of the last line in the file.
+        EXPECT_EQ(bookMoveAfter({e4}), load.chosen == 1 ? c5 : e6);
+        EXPECT_EQ(bookMoveAfter({d4}), d5);
+        EXPECT_EQ(bookMoveAfter({e4, c5}), nf3);
+        EXPECT_EQ(bookMoveAfter({e4, e6}), d4);
+        // The position after a line's last move has no entry, nor has one off every line.
+        EXPECT_EQ(bookMoveAfter({d4, d5}), 0);
+        EXPECT_EQ(bookMoveAfter({e4, c5, nf3}), 0);
+        EXPECT_EQ(bookMoveAfter({c4}), 0);
+    }
 }
 
 TEST(BookLoad, TranspositionHasOneEntry) {
     const std::vector<Line> lines = {{e4, e5, nf3, nc6, bb5}, {nf3, e5, e4, nc6, bc4}};
-    DrawnLoad load = loadDrawn(2, [&](int) { return bookText(2, lines); });
+    DrawnLoad load = loadDrawn(2, 0, [&](int) { return bookText(2, lines); });
     ASSERT_TRUE(load.loaded);
     const Move drawn = lines[load.chosen][4];
     EXPECT_EQ(bookMoveAfter({e4, e5, nf3, nc6}), drawn);
@@ -153,7 +152,7 @@ TEST(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     slot.bound = LowerBound;
     slot.score = 1234;
     searchAge = 7;
-    ASSERT_TRUE(loadBook(path.c_str()));
+    ASSERT_TRUE(loadBook(path.c_str(), 0));
     EXPECT_EQ(searchAge, 7);
     EXPECT_EQ(slot.move, e4);
     EXPECT_EQ(slot.checkLow, uint32_t(pos.hashKey) >> 16);
@@ -167,7 +166,7 @@ TEST(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
 TEST(BookLoad, EmptyLineCountsUnlessItIsDrawn) {
     for (bool emptyDrawn : {false, true}) {
         SCOPED_TRACE(emptyDrawn ? "the empty line is drawn" : "another line is drawn");
-        DrawnLoad load = loadDrawn(3, [&](int chosen) {
+        DrawnLoad load = loadDrawn(3, 4, [&](int chosen) {
             std::vector<Line> lines = {{e4, e5}, {d4, d5}, {c4, c5}};
             lines[emptyDrawn ? chosen : (chosen + 1) % 3].clear();
             return bookText(3, lines);
@@ -179,7 +178,7 @@ TEST(BookLoad, EmptyLineCountsUnlessItIsDrawn) {
 }
 
 TEST(BookLoad, IllegalFirstMoveFailsAtOnce) {
-    DrawnLoad load = loadDrawn(3, [](int chosen) {
+    DrawnLoad load = loadDrawn(3, 5, [](int chosen) {
         std::vector<Line> lines = {{e4, e5}, {d4, d5}, {c4, c5}};
         lines[chosen == 0 ? 1 : 0] = {quiet(E2, E5), e5};
         return bookText(3, lines);
@@ -191,7 +190,7 @@ TEST(BookLoad, IllegalFirstMoveFailsAtOnce) {
 }
 
 TEST(BookLoad, LineBrokenPartWayIsTakenBackAndStoresNothing) {
-    DrawnLoad load = loadDrawn(3, [](int chosen) {
+    DrawnLoad load = loadDrawn(3, 1, [](int chosen) {
         const int broken = chosen == 2 ? 1 : 2;
         const int good = chosen == 0 ? 1 : 0;
         std::vector<Line> lines(3);
@@ -216,7 +215,7 @@ TEST(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
         writeFile(path, bookText(header, {{e4, e5}, {d4, d5}, {c4, c5}}));
         ASSERT_TRUE(newGame(StartFen, false));
         const Position before = pos;
-        EXPECT_FALSE(loadBook(path.c_str()));
+        EXPECT_FALSE(loadBook(path.c_str(), 0));
         EXPECT_EQ(bookMoveAfter({e4}), e5);
         EXPECT_EQ(bookMoveAfter({d4}), d5);
         EXPECT_EQ(bookMoveAfter({c4}), c5);
@@ -246,13 +245,13 @@ TEST(BookLoad, DamagedFilesFail) {
         ASSERT_TRUE(newGame(StartFen, false));
         const Position before = pos;
         searchAge = 3;
-        EXPECT_FALSE(loadBook(path.c_str()));
+        EXPECT_FALSE(loadBook(path.c_str(), 0));
         EXPECT_EQ(searchAge, 3);
         EXPECT_EQ(bookMoveAfter({e4}), c.firstLineStored ? e5 : 0);
         expectUnchanged(before);
     }
     ASSERT_TRUE(newGame(StartFen, false));
-    EXPECT_FALSE(loadBook(scratchFile("missing.book").c_str()));
+    EXPECT_FALSE(loadBook(scratchFile("missing.book").c_str(), 0));
 }
 
 TEST(BookLoad, NothingLoadedAwayFromTheStartPosition) {
@@ -264,7 +263,7 @@ TEST(BookLoad, NothingLoadedAwayFromTheStartPosition) {
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         ASSERT_TRUE(newGame(fen, false));
-        EXPECT_TRUE(loadBook(scratchFile("missing.book").c_str()));
+        EXPECT_TRUE(loadBook(scratchFile("missing.book").c_str(), 0));
         EXPECT_EQ(bookMoveAfter({}), 0);
     }
 }

@@ -55,7 +55,8 @@ static ToolRun makebookFromText(const std::string& text, const std::string& book
     return makebook(source, book);
 }
 
-// The header count and the line records of a book file.
+// The header count and the line records of a book file (the format is
+// described in book/book.h).
 static bool parseBook(const std::string& bytes, std::vector<Line>& lines) {
     size_t at = bytes.find('\n');
     if (at == std::string::npos)
@@ -219,7 +220,7 @@ TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
     }
 
     // Loaded, it answers the main first moves of both sides.
-    ASSERT_TRUE(loadBook(book.c_str()));
+    ASSERT_TRUE(loadBook(book.c_str(), 0));
     EXPECT_NE(probeHash(), nullptr);
     for (Move first : {quiet(E2, E4), quiet(D2, D4), quiet(C2, C4), quiet(G1, F3)}) {
         generateMoves[pos.sideToMove](list);
@@ -240,7 +241,7 @@ TEST(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
     std::vector<Line> lines;
     ASSERT_TRUE(parseBook(readFile(book), lines));
     ASSERT_TRUE(newGame(StartFen, false));
-    ASSERT_TRUE(loadBook(book.c_str()));
+    ASSERT_TRUE(loadBook(book.c_str(), 0));
 
     ScoredMove list[MaxMoves];
     UndoBlock undo[MaxBookLine];

@@ -203,6 +203,22 @@ TEST(Tables, PawnStructureMasks) {
     EXPECT_EQ(BlackPassedMask[A7], squares({A6, A5, A4, A3, A2, A1, B6, B5, B4, B3, B2, B1}));
 }
 
+// Keys from the days the table was a written-out list: a change to the
+// generator would change every key, and with them the search.
+TEST(HashKeys, GeneratorGivesTheKnownKeys) {
+    const struct {
+        int row, square;
+        uint64_t key;
+    } known[] = {
+        {0, 0, 0x9CDCC5DD9066F719},  {0, 1, 0x9C8645F3862332D0},   {0, 63, 0xD82A9EC2B7F44145},
+        {1, 0, 0x7BB08A4EF9EC8075},  {3, 8, 0xB71A7E618C7B3C26},   {6, 63, 0xC342A55C4EF9819A},
+        {10, 0, 0x99D2F55A7355ABCF}, {12, 63, 0x3389EB5D7C00B35B},
+    };
+    for (const auto& k : known)
+        EXPECT_EQ(HashKeys[k.row][k.square], k.key) << k.row << ' ' << k.square;
+    EXPECT_EQ(startPositionKey(), 0x9426B5040B621E0Au);
+}
+
 TEST(HashKeys, StartKeyIsTheXorOfItsPieceKeys) {
     const char placement[] = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
     uint64_t key = 0;

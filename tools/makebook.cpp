@@ -1,7 +1,8 @@
 // makebook: compiles opening lines written in standard algebraic notation into
-// the engine's book file. One line per row from the start position; move
-// numbers, check marks and '!'/'?' are allowed, '#' starts a comment. Every
-// move must be legal for the engine's own generator, or nothing is written.
+// the engine's book file (its format is described in src/book/book.h). One
+// line per row from the start position; move numbers, check marks and '!'/'?'
+// are allowed, '#' starts a comment. Every move must be legal for the engine's
+// own generator, or nothing is written.
 #include <cctype>
 #include <cstdio>
 #include <cstring>

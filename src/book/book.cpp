@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 #include "movegen/movegen.h"
@@ -50,8 +49,7 @@ bool storeBookLine(const Move* moves, int count) {
     return legal;
 }
 
-// The header: a decimal count after optional white space; the rest of its
-// line is skipped. Anything else is a damaged file.
+// The header's count of lines (the file's format is in book.h).
 static bool readHeader(std::FILE* file, long& count) {
     int c = std::getc(file);
     while (c != EOF && std::isspace(c))
@@ -68,7 +66,7 @@ static bool readHeader(std::FILE* file, long& count) {
 
 enum ReadResult { Full, EndOfFile, Damaged };
 
-// One record into the buffer: its length byte, then the moves, little-endian.
+// One record's moves into the buffer.
 static ReadResult readRecord(std::FILE* file, Move* buffer, int& length) {
     int byte = std::getc(file);
     if (byte == EOF)
@@ -93,11 +91,11 @@ static bool atStartPosition() {
            (pos.castling & RightsAndPending) == AllRights;
 }
 
-static bool loadLines(std::FILE* file) {
+static bool loadLines(std::FILE* file, uint32_t seed) {
     long count;
     if (!readHeader(file, count) || count < 1)
         return false;
-    const long chosen = drawBookLine(int(count), uint32_t(std::time(nullptr)));
+    const long chosen = drawBookLine(int(count), seed);
 
     long read = 0;
     int chosenLength = -1;
@@ -122,13 +120,13 @@ static bool loadLines(std::FILE* file) {
     return result == EndOfFile && read == count;
 }
 
-bool loadBook(const char* fileName) {
+bool loadBook(const char* fileName, uint32_t seed) {
     if (!atStartPosition())
         return true;
     std::FILE* file = std::fopen(fileName, "rb");
     if (!file)
         return false;
-    const bool loaded = loadLines(file);
+    const bool loaded = loadLines(file, seed);
     std::fclose(file);
     return loaded;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "book/book.h"
 #include "engine/engine.h"
@@ -86,7 +87,7 @@ bool newGame(const char* fen, bool withBook) {
     game.length = 0;
     game.complete = true;
     clearSearchState();
-    if (withBook && ownBook && !loadBook(bookFile())) {
+    if (withBook && ownBook && !loadBook(bookFile(), uint32_t(std::time(nullptr)))) {
         sendToFrontEnd(uciMode ? "info string BOOK ERROR!\n" : "tellusererror BOOK ERROR!\n");
         logEntry("-\ttellusererror BOOK ERROR!\n");
     }
@@ -120,7 +121,7 @@ bool takeBack(int count) {
     setupPosition(game.fen);
     // Searches may have overwritten book entries; the book brings them back.
     if (game.withBook && ownBook)
-        loadBook(bookFile());
+        loadBook(bookFile(), uint32_t(std::time(nullptr)));
     for (int i = 0; i < game.length; ++i)
         applyGameMove(game.moves[i]);
     bookMovePlayed = false;

@@ -6,12 +6,31 @@
 alignas(LargePageSize) HashSlot HashTable[2][HashBuckets][2];
 uint16_t searchAge = 1;
 
+// The layout the table's arithmetic and its prefetch rely on: a slot of four
+// words, a bucket that divides a cache line (so that one prefetch fetches all
+// of it), a bucket count that the key's low bits index by mask.
+static_assert(sizeof(HashSlot) == 16);
+static_assert(sizeof HashTable[0][0] == 32 && 64 % sizeof HashTable[0][0] == 0);
+static_assert(LargePageSize % 64 == 0);
+static_assert(HashBuckets > 0 && (HashBuckets & (HashBuckets - 1)) == 0);
+
 // What a clear finds. The program starts with the table zero and none of its
 // pages backed; a clear finds it zero again until something writes it.
 enum TableState { Unbacked, Zero, Written };
 static TableState tableState = Unbacked;
 
 constexpr uint16_t StoredAgeMask = 0x1ff;
+
+// The slot's fields hold the largest values written into them.
+static_assert([] {
+    HashSlot slot{};
+    slot.depth = MaxDepth;
+    slot.bound = UpperBound;
+    slot.age = StoredAgeMask;
+    slot.score = 2 * IllegalScore;
+    return slot.depth == MaxDepth && slot.bound == UpperBound && slot.age == StoredAgeMask &&
+           slot.score == 2 * IllegalScore;
+}());
 
 void advanceSearchAge() {
     ++searchAge;
