@@ -4,6 +4,8 @@
 // but the shared types.
 #pragma once
 
+#include <array>
+
 #include "position/types.h"
 
 // ---------------------------------------------------------------------------
@@ -117,9 +119,25 @@ inline bool insufficientMaterial() { return (pos.pieces[WhitePawn] | pos.pieces[
 // ---------------------------------------------------------------------------
 // Hash keys
 
+// Key number n of splitmix64 from the seed 0x54524F56494B2026: the
+// generator's state after n steps is the seed plus n times its increment, so
+// each key is worked out on its own.
+constexpr uint64_t splitmix64Key(int n) {
+    uint64_t z = 0x54524F56494B2026 + uint64_t(n + 1) * 0x9E3779B97F4A7C15;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+}
+
 // Row 0: en-passant keys at the en-passant squares and castling-right keys at
 // c8, g8, c1, g1; rows 1..10 by piece code; 11 the white king, 12 the black.
-extern const uint64_t HashKeys[13][64];
+// Drawn row by row, square by square, at compile time.
+inline constexpr std::array<std::array<uint64_t, 64>, 13> HashKeys = [] {
+    std::array<std::array<uint64_t, 64>, 13> keys{};
+    for (int n = 0; n < 13 * 64; ++n)
+        keys[n / 64][n % 64] = splitmix64Key(n);
+    return keys;
+}();
 
 // The key that setup gives the standard start position.
 uint64_t startPositionKey();
