@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 
-uint32_t movesPerControl = 40;
+uint32_t movesPerControl = DefaultMovesPerControl;
 uint32_t incrementMs = 0;
 uint32_t moveBudgetMs = 0;
 uint32_t clockMs = 0;
@@ -14,7 +14,7 @@ bool suddenDeath = false;
 uint32_t moveTimeMs = 0;
 
 // The front end reads the move and stops the clock in tens of milliseconds.
-constexpr uint32_t LatencyMs = 50;
+constexpr uint32_t FrontEndLatencyMs = 50;
 
 // Absurd readings are taken as the largest a 32-bit clock holds.
 constexpr long LargestReading = INT32_MAX;
@@ -45,11 +45,14 @@ static long clockCentiseconds = 0;
 
 // The increment and the clock, less its margin, shared among the moves.
 static uint32_t budgetOver(uint32_t moves) {
+    // A clock of two seconds or more keeps one back; a shorter one is all shared.
+    constexpr uint64_t ReserveFromCentiseconds = 200;
+    constexpr uint64_t ReserveCentiseconds = 100;
     if (clockCentiseconds < 0)
         return 0;  // an overdrawn clock: move at once
     uint64_t t = uint64_t(clockCentiseconds);
-    if (t >= 200)
-        t -= 100;
+    if (t >= ReserveFromCentiseconds)
+        t -= ReserveCentiseconds;
     return clampedMs(incrementMs + t / moves * 10);
 }
 
@@ -61,7 +64,7 @@ void setClock(long centiseconds) {
 }
 
 void resetClock() {
-    movesPerControl = 40;
+    movesPerControl = DefaultMovesPerControl;
     incrementMs = moveBudgetMs = clockMs = moveTimeMs = 0;
     clockKnown = suddenDeath = false;
     clockCentiseconds = 0;
@@ -78,7 +81,7 @@ void setLevel(const char* moves, const char* base, const char* increment) {
     (void)base;  // the budget comes from the clock alone
     long perControl;
     if (parseNumber(moves, perControl) && perControl >= 0) {
-        movesPerControl = perControl == 0 ? 40 : uint32_t(perControl);
+        movesPerControl = perControl == 0 ? DefaultMovesPerControl : uint32_t(perControl);
         suddenDeath = perControl == 0;
     }
     uint32_t milliseconds;
@@ -97,12 +100,15 @@ bool setMoveTime(const char* seconds) {
 
 uint32_t spendableMs() {
     // The front end needs a little time to read the move and stop the clock;
-    // keep a margin that grows with the clock but never eats more than half of it.
-    uint32_t margin = std::min(clockMs / 2, 200 + clockMs / 20);
+    // keep a margin that grows with the clock (a twentieth of it on top of a
+    // fixed part) but never eats more than half of it.
+    constexpr uint32_t SpendMarginMs = 200;
+    constexpr uint32_t SpendMarginClockDivisor = 20;
+    uint32_t margin = std::min(clockMs / 2, SpendMarginMs + clockMs / SpendMarginClockDivisor);
     return clockMs - margin;
 }
 
 uint32_t fixedMoveMs() {
     uint32_t limit = clockKnown ? std::min(moveTimeMs, clockMs) : moveTimeMs;
-    return limit > LatencyMs ? limit - LatencyMs : 0;
+    return limit > FrontEndLatencyMs ? limit - FrontEndLatencyMs : 0;
 }

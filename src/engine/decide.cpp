@@ -1,5 +1,6 @@
-// The engine's turn: a book move at once, or a search timed by the main
-// thread; then the move, and the result line when the game is over.
+// What both protocols' turns share: the book move, a search timed by the main
+// thread while it watches the input, extra time after a fail low, and the
+// first legal move when the search found none.
 #include <algorithm>
 #include <chrono>
 
@@ -44,9 +45,12 @@ void lengthenFirstMoveOutOfBook() {
     if (!bookMovePlayed)
         return;
     bookMovePlayed = false;
+    // Three times the budget, but no more than a tenth of the control's time.
+    constexpr uint64_t OutOfBookFactor = 3;
+    constexpr uint64_t OutOfBookControlDivisor = 10;
     if (moveTimeMs == 0)
-        moveBudgetMs =
-            uint32_t(std::min<uint64_t>(3 * uint64_t(moveBudgetMs), uint64_t(movesPerControl) * moveBudgetMs / 10));
+        moveBudgetMs = uint32_t(std::min<uint64_t>(OutOfBookFactor * moveBudgetMs,
+                                                   uint64_t(movesPerControl) * moveBudgetMs / OutOfBookControlDivisor));
 }
 
 void thinkForTheMove(bool (*interrupted)()) {
@@ -65,9 +69,12 @@ void thinkForTheMove(bool (*interrupted)()) {
 // iteration, for up to half the control's time but never past the clock.
 // A fixed time per move has no extra time.
 void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)()) {
+    // Only a move budgeted more than this gets extra time.
+    constexpr uint32_t ExtraTimeFromBudgetMs = 2000;
+    constexpr uint64_t ExtraTimeControlDivisor = 2;
     engineState = Force;
-    if (failLowFlag && moveBudgetMs > 2000 && moveTimeMs == 0) {
-        uint64_t extra = uint64_t(movesPerControl) * moveBudgetMs / 2;
+    if (failLowFlag && moveBudgetMs > ExtraTimeFromBudgetMs && moveTimeMs == 0) {
+        uint64_t extra = uint64_t(movesPerControl) * moveBudgetMs / ExtraTimeControlDivisor;
         uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
         if (uint32_t granted = uint32_t(std::min<uint64_t>(extra, left))) {
             logEntry("-M: FL - Extra time");
@@ -75,66 +82,4 @@ void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)()) {
         }
     }
     stopSearch();
-}
-
-void decideMove() {
-    char text[8];
-
-    // Book entries carry age 0; searched entries never do.
-    if (Move move = bookMove()) {
-        playGameMove(move);
-        moveToText(text, move);
-        sendToFrontEnd("move %s\n", text);
-        logEntry("-M: move(book): ", text);
-        bookMovePlayed = true;
-        engineState = Waiting;
-        return;
-    }
-
-    if (fullClock && moveTimeMs == 0)
-        budgetForTheWholeClock(gameState.moveNumber);
-    int mover = gameState.sideToMove;
-    thinkForTheMove(thinkingInterrupted);
-
-    // The move, and a draw it brings about. A search stopped before it found
-    // anything must not leave the engine silent while the game goes on: it
-    // then plays its first legal move.
-    Move move = rootResult.move;
-    int16_t score = rootResult.score;
-    if (move == 0 && !isDraw(2))
-        move = firstLegalMove();
-    if (move != 0) {
-        playGameMove(move);
-        moveToText(text, move);
-        sendToFrontEnd("move %s\n", text);
-        logEntry("move ", text);
-        if (isDraw(2)) {
-            sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
-            logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
-        }
-    } else if (score == 0) {
-        sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
-        logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
-    } else if (!mateFlag && !isInCheck()) {
-        // Stalemated: claim the draw rather than let the clock run out.
-        sendToFrontEnd("1/2-1/2 {Stalemate}\n");
-        logEntry("-M: 1/2-1/2 {Stalemate}");
-    }
-
-    // Mates, as the search scored them.
-    if (mateFlag) {
-        logEntry("-M: mate? ", score);
-        if (score <= -MateScore) {
-            const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
-            sendToFrontEnd("%s", line);
-            logEntry("-M: ", line);
-        } else if (score >= MateScore - 1) {
-            const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
-            sendToFrontEnd("%s\n", line);
-            logEntry("-M: ", line, score);
-        }
-    }
-
-    advanceSearchAge();
-    engineState = Waiting;
 }

@@ -1,6 +1,11 @@
-// Engine control: the xboard and UCI command loops, the search thread and
-// its events, the move decision and time control, the options, new games and
-// game moves at the root. The top layer: it drives the search and owns the game.
+// Engine control: the xboard and UCI protocols, the search thread and its
+// events, the move decision and time control, the options, new games and game
+// moves at the root. The top layer: it drives the search and owns the game.
+//
+// Within it, calls point one way: protocol.cpp reads the first word and runs
+// xboard.cpp or uci.cpp between start-up and quit; the two protocols use the
+// rest (decide, game, thread, clock, options, output, input), which never
+// calls a protocol.
 #pragma once
 
 #include <atomic>
@@ -13,7 +18,11 @@
 // ---------------------------------------------------------------------------
 // Clock settings
 
-extern uint32_t movesPerControl;  // divisor of the budget, 40 when the front end says 0
+// The moves of a control when the front end names none: xboard's sudden
+// death, or UCI's "go" without "movestogo".
+constexpr uint32_t DefaultMovesPerControl = 40;
+
+extern uint32_t movesPerControl;  // divisor of the budget
 extern uint32_t incrementMs;
 extern uint32_t moveBudgetMs;  // the time allotted to the engine's next move
 extern uint32_t clockMs;       // the engine's clock as the last "time" gave it
@@ -77,28 +86,30 @@ bool readRestOfLine(char* buffer);
 // among those waiting starts with a word that `stops` accepts, or the input
 // has ended.
 bool inputWaitingStops(bool (*stops)(const char* word));
+// Writes a word the front end sent to the log, as a command.
+void logCommand(const char* word);
 
 // ---------------------------------------------------------------------------
-// Command loop
+// The protocols
 
-// Set when the first word the engine read was "uci": it speaks UCI for the
-// rest of its life.
-extern bool uciMode;
-
-// Everything the engine needs before its first command: the tables, the
-// search thread, and the start position set up (without the book).
-void startEngine();
-// The command loop of each protocol, from the first word on.
-int xboardLoop(const char* firstWord);
-int uciLoop();
-// Reads the first word and hands over to the protocol it names.
+// Reads the first word, which names the protocol ("uci", or else xboard),
+// starts the engine, runs that protocol's loop until "quit" or the end of
+// input, and stops the engine.
 int commandLoop();
-// Stops the search and ends the search thread.
-void quitEngine();
+
+// xboard, when the first word is anything but "uci": the features, with the
+// front end told to wait while the engine starts; a word other than "xboard"
+// is warned about.
+void xboardHandshake(const char* firstWord);
+// The front end told the engine is ready, then the commands until "quit".
+void xboardLoop();
 // True when the front end has sent a command that cuts a think short (quit,
 // force, new, result, setboard, "?", or the end of input). The command itself
 // is acted on after the move.
 bool thinkingInterrupted();
+
+// UCI: the reply to the first "uci", then the commands until "quit".
+void uciLoop();
 
 // ---------------------------------------------------------------------------
 // New games and game moves at the root
@@ -162,16 +173,33 @@ void resetOptions();
 bool setOption(const char* name, const char* value);
 
 // ---------------------------------------------------------------------------
-// Thinking output
+// Output in either protocol
 
-// "post" and "nopost": whether each completed iteration is shown to the front end.
-extern std::atomic<bool> postThinking;
-// The thinking line of an iteration, for the search to call.
-void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+// Set when the first word the engine read was "uci": it speaks UCI for the
+// rest of its life.
+extern bool uciMode;
+
+// A search score as front ends count it: mates in moves, not plies.
+struct ShownScore {
+    enum Kind : uint8_t { Centipawns, Mates, Mated } kind;
+    int value;  // centipawns, or the moves to the mate
+};
+ShownScore shownScore(int16_t score);
+
 // Cuts the principal variation as the search logs it to the moves a front
 // end is shown: without the mark of where the walk through the table ended,
 // and no longer than a front end's line holds.
 void keepMovesOnly(char* variation);
+
+// A completed iteration as each protocol words its thinking line.
+struct ShownIteration {
+    uint32_t depth;
+    ShownScore score;
+    long long milliseconds;  // since the search started
+    uint32_t nodes;
+    char moves[1024];  // cut by keepMovesOnly
+};
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
 
 // ---------------------------------------------------------------------------
 // Move decision
@@ -199,7 +227,3 @@ void lengthenFirstMoveOutOfBook();
 // fixed time per move), never more than the clock holds, extra time after a
 // fail low included; the search is stopped on return.
 void thinkForTheMove(bool (*interrupted)());
-
-// The engine's turn under xboard: a book move, or a timed search; the move
-// is played and sent, then a result line when the game is over.
-void decideMove();

@@ -171,3 +171,5 @@ bool inputWaitingStops(bool (*stops)(const char* word)) {
     }
     return input.ended;
 }
+
+void logCommand(const char* word) { logEntry("::cmd:: ", word); }

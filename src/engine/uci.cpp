@@ -1,4 +1,4 @@
-// The UCI command loop, for front ends that speak only UCI: the same engine,
+// The UCI protocol, for front ends that speak only UCI: the same engine,
 // search, book, clock rules and log behind a second front door.
 //
 //   command      arguments                             reply
@@ -33,7 +33,7 @@ bool is(const char* word, const char* name) { return std::strcmp(word, name) == 
 bool readLoggedArgument(char* word) {
     if (!readArgument(word))
         return false;
-    logEntry("::cmd:: ", word);
+    logCommand(word);
     return true;
 }
 
@@ -44,26 +44,18 @@ void skipArguments() {
 }
 
 // Mates as UCI shows them: in moves, negative when the engine is mated.
-void formatScore(char* text, size_t size, int16_t score) {
-    constexpr int MatesFrom = MateScore - PlyStackSize;
-    if (score >= MatesFrom)
-        std::snprintf(text, size, "mate %d", (MateScore - score + 1) / 2);
-    else if (score <= -MatesFrom)
-        std::snprintf(text, size, "mate %d", -((MateScore + score) / 2));
-    else
-        std::snprintf(text, size, "cp %d", score);
-}
-
 void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
-    char moves[1024], scoreText[32];
-    std::snprintf(moves, sizeof moves, "%s", variation);
-    keepMovesOnly(moves);
-    formatScore(scoreText, sizeof scoreText, score);
-    auto elapsed = std::chrono::steady_clock::now() - searchStart;
-    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    const ShownIteration line = shownIteration(depth, score, nodes, variation);
+    char scoreText[32];
+    if (line.score.kind == ShownScore::Centipawns)
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", line.score.value);
+    else
+        std::snprintf(scoreText, sizeof scoreText, "mate %d",
+                      line.score.kind == ShownScore::Mates ? line.score.value : -line.score.value);
+    const long long ms = line.milliseconds;
     unsigned long long nps = ms > 0 ? 1000ULL * nodes / unsigned(ms) : nodes;
     sendToFrontEnd("info depth %u score %s time %lld nodes %u nps %llu pv %s\n", depth, scoreText, ms, nodes, nps,
-                   moves);
+                   line.moves);
 }
 
 void uciCommand() {
@@ -198,7 +190,7 @@ bool searchInterrupted() {
         if (!is(word, "isready"))
             return true;
         readToken(command);
-        logEntry("::cmd:: ", command);
+        logCommand(command);
         sendToFrontEnd("readyok\n");
     }
     return inputEnded();
@@ -228,7 +220,7 @@ void goCommand() {
     const bool white = pos.sideToMove == White;
     const long clock = white ? limits.whiteMs : limits.blackMs;
     const long increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
-    movesPerControl = limits.movesToGo > 0 ? uint32_t(limits.movesToGo) : 40;
+    movesPerControl = limits.movesToGo > 0 ? uint32_t(limits.movesToGo) : DefaultMovesPerControl;
     incrementMs = uint32_t(std::max(increment, 0L));
     moveTimeMs = uint32_t(std::max(limits.moveTime, 0L));
     clockKnown = false;
@@ -260,13 +252,11 @@ void goCommand() {
 
 }  // namespace
 
-int uciLoop() {
-    uciMode = true;
+void uciLoop() {
     iterationReport = infoLine;
-    startEngine();
     uciCommand();
     while (readToken(command)) {
-        logEntry("::cmd:: ", command);
+        logCommand(command);
         if (is(command, "quit"))
             break;
         if (is(command, "uci"))
@@ -283,6 +273,4 @@ int uciLoop() {
             setoptionCommand();
         skipArguments();
     }
-    quitEngine();
-    return 0;
 }

@@ -16,22 +16,25 @@ int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
 // key collision must never put a foreign move on the board.
 static bool playable(Move move) { return move != 0 && isLegalMove(move); }
 
+// The walk ends here with this mark and a blank.
+static void endVariation(char* text, const char* mark) { std::strcat(std::strcpy(text, mark), " "); }
+
 void principalVariation(char* text, int count) {
     *text = 0;
     if (count == 0)
         return;
     const HashSlot& slot = hashBucket()[0];
     if (!holdsPosition(slot, pos.hashKey)) {
-        std::strcpy(text, "NOE ");
+        endVariation(text, VariationEndNoEntry);
         return;
     }
     Move move = Move(slot.move);
     if (move == 0) {
-        std::strcpy(text, slotScore(slot) == 0 ? "draw " : "# ");
+        endVariation(text, slotScore(slot) == 0 ? VariationEndDraw : VariationEndMate);
         return;
     }
     if (!playable(move)) {
-        std::strcpy(text, "NOE ");
+        endVariation(text, VariationEndNoEntry);
         return;
     }
     text = moveToText(text, move);

@@ -132,7 +132,18 @@ void iterativeDeepening();
 // The search that iterativeDeepening runs at the root: alphaBeta, or a
 // scripted stand-in with which tests steer the root through chosen results.
 extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
+// The principal variation, walked through the table for at most count
+// moves, as text: each move followed by a blank, and the walk cut short by
+// one of the marks below when the table has no move to go on with.
 void principalVariation(char* text, int count);
+
+// No entry for the position, or none with a playable move.
+constexpr const char* VariationEndNoEntry = "NOE";
+// An entry without a move: scored as a draw (a stalemate), or otherwise,
+// mostly as a mate.
+constexpr const char* VariationEndDraw = "draw";
+constexpr const char* VariationEndMate = "#";
+constexpr const char* VariationEndMarks[] = {VariationEndNoEntry, VariationEndDraw, VariationEndMate};
 
 // Clears the killer moves of every ply, as at program start.
 void clearKillers();

@@ -1,33 +1,29 @@
-// Thinking output: one line per completed iteration while "post" is on.
+// What the engine shows a front end alike in either protocol: which protocol
+// it speaks, and the parts of a thinking line, which each protocol then
+// words its own way.
 #include <cstdio>
 #include <cstring>
 
 #include "engine/engine.h"
 #include "search/search.h"
 
-std::atomic<bool> postThinking{false};
+bool uciMode = false;
 
-namespace {
-
-// Mates as the front end shows them: 100000 + N for a mate in N moves,
-// -100000 - N when mated in N.
-int frontEndScore(int16_t score) {
+ShownScore shownScore(int16_t score) {
     constexpr int MatesFrom = MateScore - PlyStackSize;
     if (score >= MatesFrom)
-        return 100000 + (MateScore - score + 1) / 2;
+        return {ShownScore::Mates, (MateScore - score + 1) / 2};
     if (score <= -MatesFrom)
-        return -100000 - (MateScore + score) / 2;
-    return score;
+        return {ShownScore::Mated, (MateScore + score) / 2};
+    return {ShownScore::Centipawns, score};
 }
-
-}  // namespace
 
 void keepMovesOnly(char* variation) {
     // Front ends read lines of a few hundred characters at most (xboard 512),
     // and a walk through a repetition can run on to the depth limit.
     constexpr int ShownMoves = 24;
     auto isMark = [](const char* word, size_t length) {
-        for (const char* mark : {"NOE", "#", "draw"})
+        for (const char* mark : VariationEndMarks)
             if (length == std::strlen(mark) && std::strncmp(word, mark, length) == 0)
                 return true;
         return false;
@@ -45,13 +41,14 @@ void keepMovesOnly(char* variation) {
     *end = 0;
 }
 
-void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
-    if (!postThinking)
-        return;
-    char moves[1024];
-    std::snprintf(moves, sizeof moves, "%s", variation);
-    keepMovesOnly(moves);
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+    ShownIteration line;
+    line.depth = depth;
+    line.score = shownScore(score);
+    line.nodes = nodes;
+    std::snprintf(line.moves, sizeof line.moves, "%s", variation);
+    keepMovesOnly(line.moves);
     auto elapsed = std::chrono::steady_clock::now() - searchStart;
-    long centiseconds = long(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10);
-    sendToFrontEnd("%u %d %ld %u %s\n", depth, frontEndScore(score), centiseconds, nodes, moves);
+    line.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return line;
 }

@@ -1,4 +1,5 @@
-// The xboard command loop.
+// The xboard protocol: the handshake, the command loop, the engine's turn
+// with its move and result lines, and the thinking lines of "post".
 //
 //   command      arguments            reply                          stops the search
 //   time         T otim O             -                              no
@@ -26,10 +27,10 @@
 // line consume that line, so that no argument is ever taken as a command. A
 // word inside a line that is no command is logged and ignored.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/engine.h"
-#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -38,6 +39,89 @@ namespace {
 char command[TokenSize];
 
 bool analyzing = false;
+
+// "post" and "nopost": whether each completed iteration is shown.
+std::atomic<bool> postThinking{false};
+
+// The thinking line of a completed iteration while "post" is on: depth,
+// score, centiseconds, nodes, moves. Mates show as 100000 + N for a mate in N
+// moves, -100000 - N when mated in N.
+void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+    constexpr int MatesShownFrom = 100000;
+    if (!postThinking)
+        return;
+    const ShownIteration line = shownIteration(depth, score, nodes, variation);
+    int shown = line.score.value;
+    if (line.score.kind == ShownScore::Mates)
+        shown = MatesShownFrom + line.score.value;
+    else if (line.score.kind == ShownScore::Mated)
+        shown = -MatesShownFrom - line.score.value;
+    sendToFrontEnd("%u %d %ld %u %s\n", line.depth, shown, long(line.milliseconds / 10), line.nodes, line.moves);
+}
+
+// The engine's turn: a book move at once, or a search timed by the main
+// thread; then the move, and the result line when the game is over.
+void decideMove() {
+    char text[8];
+
+    // Book entries carry age 0; searched entries never do.
+    if (Move move = bookMove()) {
+        playGameMove(move);
+        moveToText(text, move);
+        sendToFrontEnd("move %s\n", text);
+        logEntry("-M: move(book): ", text);
+        bookMovePlayed = true;
+        engineState = Waiting;
+        return;
+    }
+
+    if (fullClock && moveTimeMs == 0)
+        budgetForTheWholeClock(gameState.moveNumber);
+    int mover = gameState.sideToMove;
+    thinkForTheMove(thinkingInterrupted);
+
+    // The move, and a draw it brings about. A search stopped before it found
+    // anything must not leave the engine silent while the game goes on: it
+    // then plays its first legal move.
+    Move move = rootResult.move;
+    int16_t score = rootResult.score;
+    if (move == 0 && !isDraw(2))
+        move = firstLegalMove();
+    if (move != 0) {
+        playGameMove(move);
+        moveToText(text, move);
+        sendToFrontEnd("move %s\n", text);
+        logEntry("move ", text);
+        if (isDraw(2)) {
+            sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
+            logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+        }
+    } else if (score == 0) {
+        sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
+        logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
+    } else if (!mateFlag && !isInCheck()) {
+        // Stalemated: claim the draw rather than let the clock run out.
+        sendToFrontEnd("1/2-1/2 {Stalemate}\n");
+        logEntry("-M: 1/2-1/2 {Stalemate}");
+    }
+
+    // Mates, as the search scored them.
+    if (mateFlag) {
+        logEntry("-M: mate? ", score);
+        if (score <= -MateScore) {
+            const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
+            sendToFrontEnd("%s", line);
+            logEntry("-M: ", line);
+        } else if (score >= MateScore - 1) {
+            const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
+            sendToFrontEnd("%s\n", line);
+            logEntry("-M: ", line, score);
+        }
+    }
+
+    advanceSearchAge();
+    engineState = Waiting;
+}
 
 bool isCommand(const char* token, const char* word) { return std::strncmp(token, word, std::strlen(word)) == 0; }
 
@@ -57,7 +141,7 @@ void skipRestOfLine() {
     char line[TokenSize];
     readRestOfLine(line);
     for (char* word = std::strtok(line, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
-        logEntry("::cmd:: ", word);
+        logCommand(word);
 }
 
 // Four or five characters that begin with two squares: a move, or a word
@@ -223,7 +307,7 @@ bool optionCommand() {
     char words[TokenSize];
     std::memcpy(words, line, sizeof words);
     for (char* word = std::strtok(words, " \t\r\n"); word; word = std::strtok(nullptr, " \t\r\n"))
-        logEntry("::cmd:: ", word);
+        logCommand(word);
     char* name = line + std::strspn(line, " \t");
     char* end = name + std::strcspn(name, "\r\n");
     *end = 0;
@@ -294,44 +378,11 @@ bool dispatch() {
 
 }  // namespace
 
-bool uciMode = false;
-
 bool thinkingInterrupted() { return inputWaitingStops(interrupts); }
 
-void startEngine() {
-    // Every setting as at program start, so that each run of a loop that is
-    // run again (the fuzzing seam) starts alike.
-    resetClock();
-    resetOptions();
-    postThinking = false;
-    bookMovePlayed = false;
-    depthLimit = MaxDepth;
-    searchNodeLimit = UINT32_MAX;
-    createEvent(startEvent, false);
-    engineState = Waiting;
-    createSearchEvents();
-    startSearchThread();
-    initTables();
-    initPieceSquareTables();
-    // The new game clears the transposition table; a front end that moves
-    // before "new" plays from the start position.
-    newGame(StartFen, false);
-    stopSearch();
-}
-
-int commandLoop() {
-    makeStdioUnbuffered();
-    ignoreInterrupts();
-    char first[TokenSize] = "";
-    readToken(first);
-    if (std::strcmp(first, "uci") == 0)
-        return uciLoop();
-    return xboardLoop(first);
-}
-
-int xboardLoop(const char* firstWord) {
-    uciMode = false;
+void xboardHandshake(const char* firstWord) {
     analyzing = false;
+    postThinking = false;
     if (std::strncmp(firstWord, "xboard", 6) != 0)
         sendToFrontEnd("Engine works only with xboard protocol ver. 2\n");
     sendToFrontEnd("\n");
@@ -340,9 +391,10 @@ int xboardLoop(const char* firstWord) {
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
     announceOptions();
     iterationReport = postIteration;
-    startEngine();
-    sendToFrontEnd("feature done=1\n");
+}
 
+void xboardLoop() {
+    sendToFrontEnd("feature done=1\n");
     for (;;) {
         // Analysis goes on until the position changes: every command that
         // changes it stops the search first, and the new position is
@@ -351,20 +403,8 @@ int xboardLoop(const char* firstWord) {
             startSearch();
         if (!readToken(command))
             break;
-        logEntry("::cmd:: ", command);
+        logCommand(command);
         if (!dispatch())
             break;
     }
-    quitEngine();
-    return 0;
-}
-
-void quitEngine() {
-    // "quit", or the end of input, which means the same.
-    stopSearch();
-    engineState = Quit;
-    if (searchesInline)
-        return;
-    wakeSearchThread();
-    joinSearchThread();
 }
