@@ -15,6 +15,19 @@ constexpr int16_t QueenValue = PieceValue[WhiteQueen];
 // to pass them, and must never pass for a mate.
 constexpr int EvaluationLimit = 7000;
 
+// The positional terms, in centipawns for the side that has them; penalties
+// are negative.
+constexpr int PawnIsolated = -20;     // no pawn of ours on a neighbouring file
+constexpr int PawnDoubled = -8;       // each pawn of a file that holds another of ours
+constexpr int PawnPassedPerRank = 8;  // for each rank beyond the first: 8 on the second, 48 on the seventh
+constexpr int RookBehindPassed = 15;  // anywhere behind a passed pawn that is alone on its file
+constexpr int RookHalfOpenFile = 8;   // no pawn of ours on the rook's file
+constexpr int RookOpenFile = 16;      // no pawn on it at all
+constexpr int BishopPair = 12;        // bishops on both colours of square
+constexpr int ShelterPawn = 4;        // each pawn on f2, g2, h2 before a king on f1 to h1; a1 to c1 likewise
+constexpr int ShelterCorner = 2;      // once more for a pawn on g2 or h2 (a2 or b2)
+constexpr int ShelterMaterial = 36;   // the shelter counts only while this much material is left
+
 constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
 constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
 
@@ -35,14 +48,14 @@ template <Colour Us> int16_t shelter(Bitboard kingArea) {
     const Bitboard rooks = pos.pieces[pieceCode(Rook, Us)];
     int16_t score = 0;
     if ((kingArea & KingSide) && !(rooks & KingSide)) {
-        score += 4 * std::popcount(pawns & KingSideWall);
+        score += ShelterPawn * std::popcount(pawns & KingSideWall);
         if (pawns & KingSideCorner)
-            score += 2;
+            score += ShelterCorner;
     }
     if ((kingArea & QueenSide) && !(rooks & QueenSide)) {
-        score += 4 * std::popcount(pawns & QueenSideWall);
+        score += ShelterPawn * std::popcount(pawns & QueenSideWall);
         if (pawns & QueenSideCorner)
-            score += 2;
+            score += ShelterCorner;
     }
     return score;
 }
@@ -58,16 +71,16 @@ template <Colour Us> int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawn
     for (Bitboard b = ourPawns; b;) {
         const int s = popLowest(b);
         if (!(ourPawns & NeighbourFilesMask[s]))
-            score -= 20;
-        // Ranks advanced beyond the second.
+            score += PawnIsolated;
+        // Ranks beyond the first.
         const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
         if (ourPawns & SameFileMask[s]) {
-            score -= 8;
+            score += PawnDoubled;
             // Only the front pawn of a doubled pair can be passed.
             if (!(ourPawns & ahead[s]) && !(theirPawns & passed[s]))
-                score += 8 * advance;
+                score += PawnPassedPerRank * advance;
         } else if (!(theirPawns & passed[s])) {
-            score += 8 * advance;
+            score += PawnPassedPerRank * advance;
             lonePassed |= SquareMask[s];
         }
     }
@@ -111,7 +124,7 @@ template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
 
     const int king = pos.kingSquare[Us];
     int16_t score = PieceSquareTables[King][m][king];
-    if (m >= 36)
+    if (m >= ShelterMaterial)
         score += shelter<Us>(SquareMask[king]);
 
     const int16_t* table = PieceSquareTables[Pawn][m];
@@ -120,7 +133,7 @@ template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
     score += pawns.score[Us];
     for (Bitboard b = pawns.lonePassed[Us]; b;)
         if (ourRooks & behind[popLowest(b)])
-            score += 15;
+            score += RookBehindPassed;
 
     table = PieceSquareTables[Knight][m];
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;)
@@ -131,16 +144,16 @@ template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
     for (Bitboard b = bishops; b;)
         score += BishopValue + table[tableSquare<Us>(popLowest(b))];
     if ((bishops & LightSquares) && (bishops & DarkSquares))
-        score += 12;
+        score += BishopPair;
 
     table = PieceSquareTables[Rook][m];
     for (Bitboard b = ourRooks; b;) {
         const int s = popLowest(b);
         score += RookValue + table[tableSquare<Us>(s)];
         if (!(ourPawns & SameFileMask[s])) {
-            score += 8;
+            score += RookHalfOpenFile;
             if (!(theirPawns & SameFileMask[s]))
-                score += 8;
+                score += RookOpenFile - RookHalfOpenFile;
         }
     }
 

@@ -4,8 +4,7 @@
 
 // Values by square as White sees the board, rank 8 first: a white piece reads
 // entry s, a black piece entry 63 - s. The first tables of each piece serve
-// while material is above 70; kings and pawns change twice more on the way to
-// the ending.
+// in the opening; kings and pawns change twice more on the way to the ending.
 
 using SquareTable = std::array<int16_t, 64>;
 
@@ -204,19 +203,28 @@ constexpr SquareTable Queen2 = {
 
 const int16_t* PieceSquareTables[6][256];
 
+// The stages of the game by material (78 at the start). The first tables
+// serve while more than OpeningMaterial is left; then the kings and pawns
+// read their second tables down to King2Material and Pawn2Material, their
+// third down to EndingMaterial and their fourth below it.
+constexpr int OpeningMaterial = 70;
+constexpr int King2Material = 47;
+constexpr int Pawn2Material = 63;
+constexpr int EndingMaterial = 15;
+
 // Counts past 127, reachable only by promotions in a set-up position, read the
 // first tables as 127 does.
 void initPieceSquareTables() {
     for (int m = 0; m < 256; ++m) {
-        bool opening = m > 70;
-        PieceSquareTables[King][m] = opening   ? King1.data()
-                                     : m >= 47 ? King2.data()
-                                     : m >= 15 ? King3.data()
-                                               : King4.data();
-        PieceSquareTables[Pawn][m] = opening   ? Pawn1.data()
-                                     : m >= 63 ? Pawn2.data()
-                                     : m >= 15 ? Pawn3.data()
-                                               : Pawn4.data();
+        bool opening = m > OpeningMaterial;
+        PieceSquareTables[King][m] = opening               ? King1.data()
+                                     : m >= King2Material  ? King2.data()
+                                     : m >= EndingMaterial ? King3.data()
+                                                           : King4.data();
+        PieceSquareTables[Pawn][m] = opening               ? Pawn1.data()
+                                     : m >= Pawn2Material  ? Pawn2.data()
+                                     : m >= EndingMaterial ? Pawn3.data()
+                                                           : Pawn4.data();
         PieceSquareTables[Knight][m] = opening ? Knight1.data() : Knight2.data();
         PieceSquareTables[Bishop][m] = opening ? Bishop1.data() : Bishop2.data();
         PieceSquareTables[Rook][m] = opening ? Rook1.data() : Rook2.data();

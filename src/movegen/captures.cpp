@@ -18,7 +18,7 @@ template <Colour Us> static ScoredMove* captureMoves(ScoredMove* list) {
     if (!pawnCaptures<Us, true>(list) || !pawnCaptures<Us, false>(list))
         return nullptr;
 
-    pushPromotions<Us>(list, pushed<Us>(pos.pieces[Our<Us>(Pawn)] & RankBeforeLast<Us>) & ~pos.occupied);
+    pushPromotions<Us>(list, pushed<Us>(pos.pieces[Our<Us>(Pawn)] & Side<Us>::RankBeforeLast) & ~pos.occupied);
 
     if (!pieceCaptures<Us, Knight>(list) || !pieceCaptures<Us, Bishop>(list) || !pieceCaptures<Us, Rook>(list) ||
         !pieceCaptures<Us, Queen>(list))

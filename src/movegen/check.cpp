@@ -61,7 +61,7 @@ template <Colour Mover> static uint8_t checkBy(CheckInfo& info, Move move) {
     if (isCastling(move)) {
         // Only the castled rook can give check: the king leaves the edge rank's
         // e-square, which uncovers nothing.
-        constexpr int home = Mover == White ? E1 : E8;
+        constexpr int home = Side<Mover>::KingHome;
         bool isShort = s == home + 2;
         int rook = isShort ? home + 1 : home - 1;
         bool onFile = fileOf(king) == fileOf(rook);

@@ -1,24 +1,13 @@
-// Colour constants and the pieces of generation that the generators share.
-// Private to the move generators: everything is derived from the colour at
-// compile time, so no generator tests the side to move inside its loops.
+// The pieces of generation that the generators share. Private to the move
+// generators: everything is derived from the colour at compile time (the
+// colour traits, Side), so no generator tests the side to move inside its
+// loops.
 #pragma once
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 
 template <Colour Us> constexpr PieceCode Our(int type) { return pieceCode(type, Us); }
-
-template <Colour Us> constexpr Bitboard LastRank = Us == White ? Rank8 : Rank1;
-template <Colour Us> constexpr Bitboard RankBeforeLast = Us == White ? Rank7 : Rank2;
-// The rank a pawn reaches with the first step of a double push.
-template <Colour Us> constexpr Bitboard ThirdRank = Us == White ? Rank3 : Rank6;
-
-// A pawn's origin is its destination plus these.
-template <Colour Us> constexpr int PushBack = Us == White ? 8 : -8;
-template <Colour Us> constexpr int TowardABack = Us == White ? 9 : -7;
-template <Colour Us> constexpr int TowardHBack = Us == White ? 7 : -9;
-
-template <Colour Us> constexpr uint16_t PendingOf = Us == White ? WhitePending : BlackPending;
 
 inline const int16_t* squareTable(int type) { return PieceSquareTables[type][pos.material]; }
 
@@ -64,7 +53,8 @@ inline void capturePromotions(ScoredMove*& list, int from, int to) {
 // generators: en passant, then capture-promotions, then plain captures.
 // False when a pawn attacks the enemy king.
 template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
-    constexpr int back = TowardA ? TowardABack<Us> : TowardHBack<Us>;
+    using S = Side<Us>;
+    constexpr int back = TowardA ? S::TowardABack : S::TowardHBack;
     Bitboard targets = pawnTargets<Us, TowardA>();
     if (!targets)
         return true;
@@ -73,11 +63,11 @@ template <Colour Us, bool TowardA> inline bool pawnCaptures(ScoredMove*& list) {
     if (pos.epSquare && (targets & SquareMask[pos.epSquare]))
         addMove(list, CaptureOrder, pos.epSquare + back, pos.epSquare, EnPassant);
     targets &= pos.occupiedBy[Them<Us>];
-    for (Bitboard promos = targets & LastRank<Us>; promos;) {
+    for (Bitboard promos = targets & S::LastRank; promos;) {
         int to = popLowest(promos);
         capturePromotions(list, to + back, to);
     }
-    for (Bitboard plain = targets & ~LastRank<Us>; plain;) {
+    for (Bitboard plain = targets & ~S::LastRank; plain;) {
         int to = popLowest(plain);
         addCapture<Pawn>(list, to + back, to);
     }
@@ -89,7 +79,7 @@ template <Colour Us> inline void pushPromotions(ScoredMove*& list, Bitboard squa
     while (squares) {
         int to = popLowest(squares);
         for (int k = 0; k < 4; ++k)
-            addMove(list, PromotionOrder[k], to + PushBack<Us>, to, PromoQueen + k);
+            addMove(list, PromotionOrder[k], to + Side<Us>::Behind, to, PromoQueen + k);
     }
 }
 
@@ -119,6 +109,6 @@ template <Colour Us> inline Bitboard kingTargets() {
 }
 
 template <Colour Us> inline void settleOpponent() {
-    if (pos.castling & PendingOf<Them<Us>>)
+    if (pos.castling & Side<Them<Us>>::Pending)
         settleCastling(Them<Us>);
 }

@@ -5,7 +5,8 @@
 #include "movegen/colour.h"
 
 template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, const CheckInfo& info) {
-    constexpr int back = TowardA ? TowardABack<Us> : TowardHBack<Us>;
+    using S = Side<Us>;
+    constexpr int back = TowardA ? S::TowardABack : S::TowardHBack;
     Bitboard targets = pawnTargets<Us, TowardA>();
     if (!targets)
         return true;
@@ -14,11 +15,11 @@ template <Colour Us, bool TowardA> static bool pawnEvasions(ScoredMove*& list, c
     if (info.checkerSquare >= DoubleCheck)
         return true;
     // Only the pawn that has just pushed two squares can be taken en passant.
-    if (pos.epSquare && info.checkerSquare == pos.epSquare + PushBack<Us> && (targets & SquareMask[pos.epSquare]))
+    if (pos.epSquare && info.checkerSquare == pos.epSquare + S::Behind && (targets & SquareMask[pos.epSquare]))
         addMove(list, CaptureOrder, pos.epSquare + back, pos.epSquare, EnPassant);
     if (targets & info.checkers) {
         int to = info.checkerSquare;
-        if (info.checkers & LastRank<Us>)
+        if (info.checkers & S::LastRank)
             capturePromotions(list, to + back, to);
         else
             addMove(list, PieceValue[pos.board[to]] + EvasionCaptureOrder, to + back, to, Capture);
@@ -46,20 +47,21 @@ template <Colour Us, int Type> static bool pieceEvasions(ScoredMove*& list, cons
 }
 
 template <Colour Us> static void pushEvasions(ScoredMove*& list, Bitboard block) {
-    constexpr int back = PushBack<Us>;
+    using S = Side<Us>;
+    constexpr int back = S::Behind;
     const int16_t* table = squareTable(Pawn);
     Bitboard steps = pushed<Us>(pos.pieces[Our<Us>(Pawn)]) & ~pos.occupied;
-    for (Bitboard promos = steps & block & LastRank<Us>; promos;) {
+    for (Bitboard promos = steps & block & S::LastRank; promos;) {
         int to = popLowest(promos);
         for (int k = 0; k < 4; ++k)
             addMove(list, EvasionPromotionOrder - k, to + back, to, PromoQueen + k);
     }
-    for (Bitboard doubles = pushed<Us>(steps & ThirdRank<Us>) & block; doubles;) {
+    for (Bitboard doubles = pushed<Us>(steps & S::ThirdRank) & block; doubles;) {
         int to = popLowest(doubles);
         int from = to + 2 * back;
         addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + EvasionPushOrder, from, to, Quiet);
     }
-    for (Bitboard singles = steps & block & ~LastRank<Us>; singles;) {
+    for (Bitboard singles = steps & block & ~S::LastRank; singles;) {
         int to = popLowest(singles);
         int from = to + back;
         addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + EvasionPushOrder, from, to, Quiet);

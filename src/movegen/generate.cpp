@@ -24,16 +24,17 @@ template <Colour Us, int Type> static bool pieceMoves(ScoredMove*& list) {
 }
 
 template <Colour Us> static void pawnPushes(ScoredMove*& list) {
-    constexpr int back = PushBack<Us>;
+    using S = Side<Us>;
+    constexpr int back = S::Behind;
     const int16_t* table = squareTable(Pawn);
     Bitboard steps = pushed<Us>(pos.pieces[Our<Us>(Pawn)]) & ~pos.occupied;
-    pushPromotions<Us>(list, steps & LastRank<Us>);
-    for (Bitboard doubles = pushed<Us>(steps & ThirdRank<Us>) & ~pos.occupied; doubles;) {
+    pushPromotions<Us>(list, steps & S::LastRank);
+    for (Bitboard doubles = pushed<Us>(steps & S::ThirdRank) & ~pos.occupied; doubles;) {
         int to = popLowest(doubles);
         int from = to + 2 * back;
         addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + QuietOrder, from, to, Quiet);
     }
-    for (Bitboard singles = steps & ~LastRank<Us>; singles;) {
+    for (Bitboard singles = steps & ~S::LastRank; singles;) {
         int to = popLowest(singles);
         int from = to + back;
         addMove(list, table[tableSquare<Us>(to)] - table[tableSquare<Us>(from)] + QuietOrder, from, to, Quiet);
@@ -43,18 +44,17 @@ template <Colour Us> static void pawnPushes(ScoredMove*& list) {
 // Castling is listed on rights and empty squares alone: the king's squares
 // are tested for attacks by the opponent's generator through the pseudo-square.
 template <Colour Us> static void castlings(ScoredMove*& list) {
-    constexpr uint16_t shortRight = Us == White ? WhiteShortRight : BlackShortRight;
-    constexpr uint16_t longRight = Us == White ? WhiteLongRight : BlackLongRight;
-    constexpr int king = Us == White ? E1 : E8;
+    using S = Side<Us>;
+    constexpr int king = S::KingHome;
     constexpr Bitboard shortPath = bitOf(king + 1) | bitOf(king + 2);
     constexpr Bitboard longPath = bitOf(king - 1) | bitOf(king - 2) | bitOf(king - 3);
     settleOpponent<Us>();
-    if (pos.castling & PendingOf<Us>)
+    if (pos.castling & S::Pending)
         return;
-    if ((pos.castling & shortRight) && !(pos.occupied & shortPath))
-        addMove(list, CastleShortOrder, king, king + 2, Us == White ? CastleWhiteShort : CastleBlackShort);
-    if ((pos.castling & longRight) && !(pos.occupied & longPath))
-        addMove(list, CastleLongOrder, king, king - 2, Us == White ? CastleWhiteLong : CastleBlackLong);
+    if ((pos.castling & S::ShortRight) && !(pos.occupied & shortPath))
+        addMove(list, CastleShortOrder, king, king + 2, S::CastleShort);
+    if ((pos.castling & S::LongRight) && !(pos.occupied & longPath))
+        addMove(list, CastleLongOrder, king, king - 2, S::CastleLong);
 }
 
 template <Colour Us> static ScoredMove* fullMoves(ScoredMove* list) {

@@ -9,24 +9,8 @@
 namespace {
 
 // The squares whose row-0 hash entries stand for each castling right.
-constexpr Square WhiteShortKey = G1, WhiteLongKey = C1, BlackShortKey = G8, BlackLongKey = C8;
-
-template <Colour Us> struct Side {
-    static constexpr PieceCode OwnPawn = pieceCode(::Pawn, Us);
-    static constexpr PieceCode OwnRook = pieceCode(::Rook, Us);
-    static constexpr PieceCode EnemyPawn = pieceCode(::Pawn, ::Them<Us>);
-    static constexpr int KingRow = Us == White ? WhiteKing : BlackKing;
-    static constexpr uint16_t ShortRight = Us == White ? WhiteShortRight : BlackShortRight;
-    static constexpr uint16_t LongRight = Us == White ? WhiteLongRight : BlackLongRight;
-    static constexpr uint16_t Pending = Us == White ? WhitePending : BlackPending;
-    static constexpr Square ShortKey = Us == White ? WhiteShortKey : BlackShortKey;
-    static constexpr Square LongKey = Us == White ? WhiteLongKey : BlackLongKey;
-    static constexpr Square ShortCorner = Us == White ? H1 : H8;
-    static constexpr Square LongCorner = Us == White ? A1 : A8;
-    // From the destination of a pawn move to the square behind it: where an
-    // en-passant victim stands, and the square a double push skips.
-    static constexpr int Behind = Us == White ? 8 : -8;
-};
+constexpr Square WhiteShortKey = Side<White>::ShortKey, WhiteLongKey = Side<White>::LongKey,
+                 BlackShortKey = Side<Black>::ShortKey, BlackLongKey = Side<Black>::LongKey;
 
 // A castled colour's pending bit freezes its rights until the castling is
 // settled, so that the right it used never enters the key.
@@ -424,15 +408,10 @@ uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }
 
 // A settled colour keeps no right and no pending bit; the other colour's bits
 // and every castled bit stay.
-constexpr uint16_t WhiteSettledMask = CastlingBits & ~(WhiteShortRight | WhiteLongRight | WhitePending);
-constexpr uint16_t BlackSettledMask = CastlingBits & ~(BlackShortRight | BlackLongRight | BlackPending);
-
-void settleCastling(int colour) {
-    if (colour == White) {
-        pos.kingSquare[White] = (pos.castling & WhiteCastledShort) ? G1 : C1;
-        pos.castling &= WhiteSettledMask;
-    } else {
-        pos.kingSquare[Black] = (pos.castling & BlackCastledShort) ? G8 : C8;
-        pos.castling &= BlackSettledMask;
-    }
+template <Colour Us> static void settle() {
+    using S = Side<Us>;
+    pos.kingSquare[Us] = (pos.castling & S::CastledShort) ? S::KingHome + 2 : S::KingHome - 2;
+    pos.castling &= CastlingBits & ~(S::ShortRight | S::LongRight | S::Pending);
 }
+
+void settleCastling(int colour) { colour == White ? settle<White>() : settle<Black>(); }

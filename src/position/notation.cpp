@@ -34,24 +34,42 @@ inline bool endsWord(char c) { return c == 0 || c == ' ' || c == '\t' || c == '\
 constexpr const char* CastlingText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
 constexpr char PromotionLetter[4] = {'q', 'n', 'r', 'b'};
 
-// The castling a king move from e1 or e8 stands for while the right is
-// there; 0 when it is an ordinary king move.
+// The castling that a move of the colour's king from its home square stands
+// for while the right is there; 0 when it is an ordinary king move.
+template <Colour Us> int castlingFrom(int to, uint16_t castling) {
+    using S = Side<Us>;
+    if (castling & S::Pending)
+        return 0;
+    if (to == S::KingHome - 2 && (castling & S::LongRight))
+        return S::CastleLong;
+    if (to == S::KingHome + 2 && (castling & S::ShortRight))
+        return S::CastleShort;
+    return 0;
+}
+
+// By the square the king leaves, whichever side is to move: legality is
+// decided later.
 int castlingKind(int from, int to, uint16_t castling) {
     if (!(castling & RightsAndPending))
         return 0;
-    if (from == E8 && (castling & (BlackShortRight | BlackLongRight)) && !(castling & BlackPending)) {
-        if (to == C8 && (castling & BlackLongRight))
-            return CastleBlackLong;
-        if (to == G8 && (castling & BlackShortRight))
-            return CastleBlackShort;
-    }
-    if (from == E1 && (castling & (WhiteShortRight | WhiteLongRight)) && !(castling & WhitePending)) {
-        if (to == C1 && (castling & WhiteLongRight))
-            return CastleWhiteLong;
-        if (to == G1 && (castling & WhiteShortRight))
-            return CastleWhiteShort;
-    }
+    if (from == Side<Black>::KingHome)
+        return castlingFrom<Black>(to, castling);
+    if (from == Side<White>::KingHome)
+        return castlingFrom<White>(to, castling);
     return 0;
+}
+
+// The colour's rights in FEN: its king's and queen's letters. Rights frozen
+// by a pending castling are no rights either.
+template <Colour Us> char* writeRights(char* out, uint16_t castling) {
+    using S = Side<Us>;
+    if (castling & S::Pending)
+        return out;
+    if (castling & S::ShortRight)
+        *out++ = PieceLetters[S::KingRow];
+    if (castling & S::LongRight)
+        *out++ = PieceLetters[pieceCode(Queen, Us)];
+    return out;
 }
 
 }  // namespace
@@ -133,21 +151,9 @@ void writeFen(char* buffer) {
     *out++ = gameState.sideToMove ? 'w' : 'b';
 
     *out++ = ' ';
-    uint16_t castling = gameState.castling;
     char* rights = out;
-    if (!(castling & WhitePending)) {
-        if (castling & WhiteShortRight)
-            *out++ = 'K';
-        if (castling & WhiteLongRight)
-            *out++ = 'Q';
-    }
-    if (!(castling & BlackPending)) {
-        if (castling & BlackShortRight)
-            *out++ = 'k';
-        if (castling & BlackLongRight)
-            *out++ = 'q';
-    }
-    // Rights frozen by a pending castling are no rights either.
+    out = writeRights<White>(out, gameState.castling);
+    out = writeRights<Black>(out, gameState.castling);
     if (out == rights)
         *out++ = '-';
 

@@ -153,13 +153,13 @@ void dropUnusableRights(Position& p) {
 // The en-passant square is kept only when the side to move can take onto it:
 // the pawn that stepped two squares stands in front of it, the squares it
 // crossed are empty, and a pawn of the side to move stands beside it.
-void keepCapturableEnPassant(Position& p, int square) {
-    int ahead = p.sideToMove == White ? 8 : -8;  // toward the pawn that stepped
-    int expectedRow = p.sideToMove == White ? 2 : 5;
-    if (square < 0 || rowOf(square) != expectedRow)
+template <Colour Us> void keepCapturableEnPassant(Position& p, int square) {
+    using S = Side<Us>;
+    // A double step of the opponent's skips a square of its third rank.
+    if (square < 0 || !(bitOf(square) & Side<Them<Us>>::ThirdRank))
         return;
-    int stepped = square + ahead, origin = square - ahead;
-    PieceCode ours = pieceCode(Pawn, p.sideToMove), theirs = pieceCode(Pawn, p.sideToMove ^ 1);
+    int stepped = square + S::Behind, origin = square - S::Behind;
+    PieceCode ours = S::OwnPawn, theirs = S::EnemyPawn;
     if (p.board[stepped] != theirs || (p.occupied & (SquareMask[square] | SquareMask[origin])))
         return;
     bool beside =
@@ -169,6 +169,9 @@ void keepCapturableEnPassant(Position& p, int square) {
     p.epSquare = uint8_t(square);
     p.hashKey ^= HashKeys[0][square];
 }
+
+constexpr void (*KeepCapturableEnPassant[2])(Position&, int) = {keepCapturableEnPassant<Black>,
+                                                                keepCapturableEnPassant<White>};
 
 }  // namespace
 
@@ -184,7 +187,7 @@ bool setupPosition(const char* text) {
     if (!playableMen(candidate))
         return false;
     dropUnusableRights(candidate);
-    keepCapturableEnPassant(candidate, epField);
+    KeepCapturableEnPassant[candidate.sideToMove](candidate, epField);
 
     // The side not to move must not be in check: ask with the candidate in
     // place, and put the old position back if it is.

@@ -1,6 +1,6 @@
 // The types and helpers that every part of the engine shares: squares and
-// bitboards, colours and pieces, moves, the castling word, scores, check
-// kinds and the move-ordering scores.
+// bitboards, colours and pieces, moves, the castling word, the colour traits,
+// scores, check kinds and the move-ordering scores.
 #pragma once
 
 #include <bit>
@@ -65,18 +65,6 @@ inline Square popLowest(Bitboard& b) {
 // Colours and pieces
 
 enum Colour : int { Black = 0, White = 1 };
-
-template <Colour Us> constexpr Colour Them = Colour(Us ^ 1);
-
-// A set of the colour's pawns one step forward, and the squares they attack
-// toward the a-file and toward the h-file; an edge pawn attacks one side only.
-template <Colour Us> constexpr Bitboard pushed(Bitboard pawns) { return Us == White ? pawns << 8 : pawns >> 8; }
-template <Colour Us> constexpr Bitboard attacksTowardA(Bitboard pawns) {
-    return Us == White ? (pawns & ~AFile) << 9 : (pawns & ~AFile) >> 7;
-}
-template <Colour Us> constexpr Bitboard attacksTowardH(Bitboard pawns) {
-    return Us == White ? (pawns & ~HFile) << 7 : (pawns & ~HFile) >> 9;
-}
 
 // ".PpNnBbRrQqKk" by code; white pieces are odd. The board never holds a king.
 using PieceCode = uint8_t;
@@ -151,6 +139,59 @@ enum CastlingFlag : uint16_t {
     AllRights = WhiteShortRight | WhiteLongRight | BlackShortRight | BlackLongRight,
     CastlingBits = 0x3ff,
 };
+
+// ---------------------------------------------------------------------------
+// Colour traits: what code written for one colour knows of it
+
+// Code that depends on the colour is written once, as a template on it, and
+// reads the colour's facts from here at compile time; two-entry tables of its
+// instances, indexed by sideToMove, choose between them at run time.
+template <Colour Us> constexpr Colour Them = Colour(Us ^ 1);
+
+template <Colour Us> struct Side {
+    static constexpr PieceCode OwnPawn = pieceCode(::Pawn, Us);
+    static constexpr PieceCode OwnRook = pieceCode(::Rook, Us);
+    static constexpr PieceCode EnemyPawn = pieceCode(::Pawn, Them<Us>);
+    // The king's code, which the board never holds: its row of the hash keys
+    // and its letter.
+    static constexpr int KingRow = Us == White ? WhiteKing : BlackKing;
+
+    // A square plus Behind is the square one pawn step behind it: a pawn's
+    // origin, the square a double step skips, the pawn taken en passant.
+    static constexpr int Behind = Us == White ? 8 : -8;
+    // The origin of a pawn capture toward the a-file or the h-file is its destination plus these.
+    static constexpr int TowardABack = Us == White ? 9 : -7;
+    static constexpr int TowardHBack = Us == White ? 7 : -9;
+    static constexpr Bitboard LastRank = Us == White ? Rank8 : Rank1;
+    static constexpr Bitboard RankBeforeLast = Us == White ? Rank7 : Rank2;
+    // The rank a pawn reaches with the first step of a double push.
+    static constexpr Bitboard ThirdRank = Us == White ? Rank3 : Rank6;
+
+    // Castling: the king steps two squares from its home toward the corner.
+    static constexpr Square KingHome = Us == White ? E1 : E8;
+    static constexpr Square ShortCorner = Us == White ? H1 : H8;
+    static constexpr Square LongCorner = Us == White ? A1 : A8;
+    static constexpr uint16_t ShortRight = Us == White ? WhiteShortRight : BlackShortRight;
+    static constexpr uint16_t LongRight = Us == White ? WhiteLongRight : BlackLongRight;
+    static constexpr uint16_t Pending = Us == White ? WhitePending : BlackPending;
+    static constexpr uint16_t CastledShort = Us == White ? WhiteCastledShort : BlackCastledShort;
+    static constexpr MoveKind CastleShort = Us == White ? CastleWhiteShort : CastleBlackShort;
+    static constexpr MoveKind CastleLong = Us == White ? CastleWhiteLong : CastleBlackLong;
+    // The squares whose row-0 hash keys stand for the two rights: the king's
+    // castling destinations.
+    static constexpr Square ShortKey = KingHome + 2;
+    static constexpr Square LongKey = KingHome - 2;
+};
+
+// A set of the colour's pawns one step forward, and the squares they attack
+// toward the a-file and toward the h-file; an edge pawn attacks one side only.
+template <Colour Us> constexpr Bitboard pushed(Bitboard pawns) { return Us == White ? pawns << 8 : pawns >> 8; }
+template <Colour Us> constexpr Bitboard attacksTowardA(Bitboard pawns) {
+    return Us == White ? (pawns & ~AFile) << 9 : (pawns & ~AFile) >> 7;
+}
+template <Colour Us> constexpr Bitboard attacksTowardH(Bitboard pawns) {
+    return Us == White ? (pawns & ~HFile) << 7 : (pawns & ~HFile) >> 9;
+}
 
 // ---------------------------------------------------------------------------
 // Scores, in centipawns for the side to move

@@ -2,20 +2,29 @@
 
 namespace {
 
+// Drawn once the halfmove clock passes this: fifty moves of each side.
+constexpr int FiftyMoveClock = 100;
+// Repetitions are looked for only from this clock on, so one four plies back
+// goes unseen at a clock of 4 or 5.
+constexpr int RepetitionClock = 6;
+// The nearest earlier position that can be the same: two plies back the same
+// side is to move, but its last move cannot have been undone yet.
+constexpr int NearestRepetition = 4;
+
 // Whether the position with this key and clock, standing at history index
 // top, is drawn. Only entries below top are read, so a position not yet on
 // the stack can be asked about as well.
 bool drawnAt(int top, uint64_t key, int clock, int count) {
     if (insufficientMaterial())
         return true;
-    if (clock < 6)
+    if (clock < RepetitionClock)
         return false;
-    if (clock > 100)
+    if (clock > FiftyMoveClock)
         return true;
     // Same side to move only, and no further back than the last irreversible
     // move; the stack may have been cut short in a long game, so also never
     // below its first entry.
-    int i = top - 4;
+    int i = top - NearestRepetition;
     if (i < 0)
         return false;
     int found = 0;

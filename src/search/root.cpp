@@ -116,6 +116,10 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     return !searchStopped();
 }
 
+// Iterations from this depth on go into the log; shallower ones take too
+// little time to be worth a line.
+constexpr uint32_t LoggedDepth = 5;
+
 void iterativeDeepening() {
     PlyRecord* root = plyStack + 1;
 
@@ -142,9 +146,9 @@ void iterativeDeepening() {
             break;
         rootResult = *root->best;
         failLowFlag = 0;
-        if (rootDepth >= 5 || iterationReport)
+        if (rootDepth >= LoggedDepth || iterationReport)
             principalVariation(variationText, int(rootDepth));
-        if (rootDepth >= 5)
+        if (rootDepth >= LoggedDepth)
             logEntry("-E:N= ", searchNodes, "\t", rootDepth, ":\t", score, "\t", variationText);
         if (iterationReport)
             iterationReport(rootDepth, score, searchNodes, variationText);
