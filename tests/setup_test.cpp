@@ -91,8 +91,6 @@ const Accepted AcceptedTexts[] = {
     {"r3k3/7r/8/8/8/8/8/R3K2R b KQkq -", "r3k3/7r/8/8/8/8/8/R3K2R b KQq -"},
     {"1r2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "1r2k2r/8/8/8/8/8/8/R3K2R b KQk -"},
     {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq -", "r4k1r/8/8/8/8/8/8/R3K2R w KQ -"},
-    // A digit may run past the last square.
-    {"7k/8/8/8/8/8/8/6K8 w - -", "7k/8/8/8/8/8/8/6K1 w - -"},
     // Sixteen men with as many promoted pieces as missing pawns.
     {"4k3/8/8/8/8/QQQQQQQQ/QRRBBNN1/4K3 b - -", "4k3/8/8/8/8/QQQQQQQQ/QRRBBNN1/4K3 b - -"},
     {"4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 b - -", "4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 b - -"},
@@ -145,6 +143,7 @@ const char* const RejectedTexts[] = {
     "rnbqkbnr/pppppppp/9/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq -",
     "\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "7k/8/8/8/8/8/8/6K8 w - -",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tw KQkq -",
     // Kings: none, one missing, two of a colour.
     "8/8/8/8/8/8/8/8 w - -",

@@ -83,8 +83,9 @@ TEST(Uci, PositionsFollowTheGameInProgress) {
         "position startpos moves e2e4 e7e5\n"
         "position fen 8/8/8/8/8/8/8/8 w - -\n"
         "go depth 3\nquit\n");
-    EXPECT_NE(session.output.find("info string illegal position\n"), std::string::npos) << session.output;
-    EXPECT_TRUE(legalAfter(StartFen, "e2e4 e7e5", bestMove(session.output))) << session.output;
+    EXPECT_NE(session.output.find("info string illegal position: not one king of each colour\n"), std::string::npos)
+        << session.output;
+    EXPECT_EQ(bestMove(session.output), "0000") << session.output;
     // One key line per move played: e2e4, then e7e5 and g1f3; the takeback
     // logs the position it leaves.
     int keys = 0;

@@ -164,8 +164,12 @@ TEST(Analyze, FollowsThePositionAndNeverMoves) {
     engine.send("new\npost\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\nanalyze\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("2 ", line)) << "no thinking";
+    // Each position is analysed once nothing waits behind the command that set it.
     engine.send("a1a8\n");
-    engine.send("undo\n.\nping 1\n");
+    ASSERT_TRUE(engine.readUntil("2 ", line)) << "no thinking after a1a8";
+    engine.send("undo\n");
+    ASSERT_TRUE(engine.readUntil("2 ", line)) << "no thinking after undo";
+    engine.send(".\nping 1\n");
     ASSERT_TRUE(engine.readUntil("pong 1", line));
     engine.send("exit\nping 2\n");
     std::string output;

@@ -10,8 +10,14 @@ uint32_t incrementMs = 0;
 uint32_t moveBudgetMs = 0;
 uint32_t clockMs = 0;
 bool clockKnown = false;
+bool timeControlKnown = false;
 bool suddenDeath = false;
 uint32_t moveTimeMs = 0;
+
+// The engine's own clock: the time a control gives, and what is left of it.
+static uint32_t controlBaseMs = DefaultControlBaseMs;
+static long long ownClockMs = DefaultControlBaseMs;
+static uint32_t ownClockMoves = 0;
 
 // The front end reads the move and stops the clock in tens of milliseconds.
 constexpr uint32_t FrontEndLatencyMs = 50;
@@ -38,6 +44,26 @@ static bool parseSeconds(const char* text, uint32_t& milliseconds) {
     return true;
 }
 
+// A level's base, minutes as "m" or "m:ss", in milliseconds.
+static bool parseBase(const char* text, uint32_t& milliseconds) {
+    constexpr double LongestBaseMinutes = 24 * 60;
+    char* end;
+    double minutes = std::strtod(text, &end);
+    if (end == text || !(minutes >= 0 && minutes < LongestBaseMinutes))
+        return false;
+    long seconds = 0;
+    if (*end == ':') {
+        const char* field = end + 1;
+        seconds = std::strtol(field, &end, 10);
+        if (end == field || seconds < 0 || seconds >= 60)
+            return false;
+    }
+    if (*end != 0)
+        return false;
+    milliseconds = uint32_t(minutes * 60000 + 0.5) + uint32_t(seconds) * 1000;
+    return true;
+}
+
 static uint32_t clampedMs(uint64_t milliseconds) { return uint32_t(std::min<uint64_t>(milliseconds, UINT32_MAX)); }
 
 // The last reading in centiseconds; negative when overdrawn.
@@ -56,18 +82,42 @@ static uint32_t budgetOver(uint32_t moves) {
     return clampedMs(incrementMs + t / moves * 10);
 }
 
-void setClock(long centiseconds) {
-    clockKnown = true;
+// A clock reading and the budget it gives.
+static void readClock(long centiseconds) {
     clockCentiseconds = std::min(centiseconds, LargestReading);
     clockMs = clockCentiseconds < 0 ? 0 : clampedMs(uint64_t(clockCentiseconds) * 10);
     moveBudgetMs = budgetOver(movesPerControl);
 }
 
+void setClock(long centiseconds) {
+    clockKnown = timeControlKnown = true;
+    readClock(centiseconds);
+}
+
 void resetClock() {
     movesPerControl = DefaultMovesPerControl;
     incrementMs = moveBudgetMs = clockMs = moveTimeMs = 0;
-    clockKnown = suddenDeath = false;
+    clockKnown = timeControlKnown = suddenDeath = false;
     clockCentiseconds = 0;
+    controlBaseMs = DefaultControlBaseMs;
+    restartOwnClock();
+}
+
+void restartOwnClock() {
+    ownClockMs = controlBaseMs;
+    ownClockMoves = 0;
+}
+
+void readOwnClock() {
+    constexpr long long LargestReadingMs = LargestReading * 10LL;
+    readClock(long(std::clamp(ownClockMs, -LargestReadingMs, LargestReadingMs) / 10));
+}
+
+void chargeOwnClock(uint32_t spentMs) {
+    ownClockMs += incrementMs;
+    ownClockMs -= spentMs;
+    if (!suddenDeath && ++ownClockMoves % movesPerControl == 0)
+        ownClockMs += controlBaseMs;
 }
 
 void budgetForTheWholeClock(uint32_t moveNumber) {
@@ -78,7 +128,6 @@ void budgetForTheWholeClock(uint32_t moveNumber) {
 }
 
 void setLevel(const char* moves, const char* base, const char* increment) {
-    (void)base;  // the budget comes from the clock alone
     long perControl;
     if (parseNumber(moves, perControl) && perControl >= 0) {
         movesPerControl = perControl == 0 ? DefaultMovesPerControl : uint32_t(perControl);
@@ -87,7 +136,11 @@ void setLevel(const char* moves, const char* base, const char* increment) {
     uint32_t milliseconds;
     if (parseSeconds(increment, milliseconds))
         incrementMs = milliseconds;
+    if (parseBase(base, milliseconds))
+        controlBaseMs = milliseconds;
     moveTimeMs = 0;
+    timeControlKnown = true;
+    restartOwnClock();
 }
 
 bool setMoveTime(const char* seconds) {
@@ -95,6 +148,7 @@ bool setMoveTime(const char* seconds) {
     if (!parseSeconds(seconds, milliseconds))
         return false;
     moveTimeMs = milliseconds;
+    timeControlKnown = true;
     return true;
 }
 

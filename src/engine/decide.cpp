@@ -35,6 +35,7 @@ Move firstLegalMove() {
 }
 
 Move bookMove() {
+    loadPendingBook();
     if (!ownBook)
         return 0;
     HashSlot* slot = probeHash();
@@ -63,6 +64,14 @@ void thinkForTheMove(bool (*interrupted)()) {
     case TimeSpent: stopSearchWithExtraTime(budget, interrupted); break;
     case Interrupted: stopSearch(); break;
     }
+}
+
+void thinkToTheDepthLimit(bool (*interrupted)()) {
+    bookMovePlayed = false;
+    startSearch();
+    while (waitForSearch(UINT32_MAX, interrupted) == TimeSpent) {
+    }
+    stopSearch();
 }
 
 // After the budget: a search still resolving a fail low may finish its

@@ -21,12 +21,16 @@
 // The moves of a control when the front end names none: xboard's sudden
 // death, or UCI's "go" without "movestogo".
 constexpr uint32_t DefaultMovesPerControl = 40;
+// The time of a control until a "level" names it: xboard's own default,
+// "level 40 5 0", which a front end that never sends a clock leaves in force.
+constexpr uint32_t DefaultControlBaseMs = 5 * 60 * 1000;
 
 extern uint32_t movesPerControl;  // divisor of the budget
 extern uint32_t incrementMs;
 extern uint32_t moveBudgetMs;  // the time allotted to the engine's next move
 extern uint32_t clockMs;       // the engine's clock as the last "time" gave it
 extern bool clockKnown;        // a "time" has come since the start
+extern bool timeControlKnown;  // a "time", "level" or "st" has come since the start
 extern bool suddenDeath;       // the level gives the whole game one control
 extern uint32_t moveTimeMs;    // "st": the same time for every move; 0 when the level rules
 
@@ -36,14 +40,25 @@ bool parseNumber(const char* text, long& value);
 
 // "time": the engine's clock in centiseconds gives the next move's budget.
 void setClock(long centiseconds);
-// "level MPS BASE INC": BASE (minutes or minutes:seconds) is not used; INC is
-// in seconds and may have a decimal fraction. A field that is not a number
-// leaves its setting as it was. A level ends any fixed time per move.
+// "level MPS BASE INC": BASE is in minutes or minutes:seconds and gives only
+// the engine's own clock; INC is in seconds and may have a decimal fraction.
+// A field that is not a number leaves its setting as it was. A level ends any
+// fixed time per move, and starts the own clock afresh.
 void setLevel(const char* moves, const char* base, const char* increment);
 // "st SECONDS": every move gets that long. False when it is not a number.
 bool setMoveTime(const char* seconds);
 // The clock settings as at program start.
 void resetClock();
+
+// Until the front end sends "time", the engine keeps its own clock for the
+// level in force: it starts with the level's base, loses what each of the
+// engine's moves took, gains the increment, and gains the base again after
+// the last move of each control.
+void restartOwnClock();
+// The own clock read as though "time" had given it: the budget follows.
+void readOwnClock();
+// One of the engine's moves, which took this long, on the own clock.
+void chargeOwnClock(uint32_t spentMs);
 // The "Full clock" budget of the move with this number: the clock shared
 // among the moves left to the next control rather than among all of a
 // control's moves. A sudden-death game keeps the budget "time" gave.
@@ -119,6 +134,12 @@ void uciLoop();
 // loaded (a book that cannot be loaded is reported to the front end). False,
 // with nothing changed, when the position is refused.
 bool newGame(const char* fen, bool withBook);
+// The start position as "new" sets it up, with the book loaded only when it
+// is first needed: start-up keeps the front end waiting for no book.
+void newGameBookDeferred();
+// Loads the book that start-up deferred, as though the game's moves had been
+// played after it: called before every decision and search.
+void loadPendingBook();
 
 bool playGameMove(Move move);
 // True when a game set up from this FEN, with the book, is the one in progress.
@@ -151,8 +172,9 @@ extern std::chrono::steady_clock::time_point searchStart;
 void createSearchEvents();
 void startSearchThread();
 void joinSearchThread();
-// Wakes the search thread on the current position; the main thread leaves
-// the board alone until stopSearch.
+// Wakes the search thread on the current position, once a book that
+// start-up deferred is loaded; the main thread leaves the board alone until
+// stopSearch.
 void startSearch();
 void stopSearch();
 void wakeSearchThread();
@@ -227,3 +249,6 @@ void lengthenFirstMoveOutOfBook();
 // fixed time per move), never more than the clock holds, extra time after a
 // fail low included; the search is stopped on return.
 void thinkForTheMove(bool (*interrupted)());
+// Searches the current position, without a time limit, until the search ends
+// by itself at the depth limit (or a mate), or a command cuts it short.
+void thinkToTheDepthLimit(bool (*interrupted)());

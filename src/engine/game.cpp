@@ -41,6 +41,7 @@ constexpr int MaxGameMoves = 4096;
 struct {
     char fen[TokenSize];
     bool withBook;
+    bool bookPending;  // the book is to be loaded before the first decision or search
     Move moves[MaxGameMoves];
     int length;
     bool complete;  // every move is recorded
@@ -77,6 +78,29 @@ const char* bookFile() {
     return BookFileName;
 }
 
+// Loads the book for the position on the board; a book that cannot be loaded
+// is reported to the front end.
+void loadBookOrReport() {
+    if (!loadBook(bookFile(), uint32_t(std::time(nullptr)))) {
+        sendToFrontEnd(uciMode ? "info string BOOK ERROR!\n" : "tellusererror BOOK ERROR!\n");
+        logEntry("-\ttellusererror BOOK ERROR!\n");
+    }
+}
+
+// Sets the game up again from its start and plays its moves, so that a book
+// loaded on the way finds the position it is read from.
+void replayGame(bool loadingBook, bool reportingBook) {
+    setupPosition(game.fen);
+    if (loadingBook) {
+        if (reportingBook)
+            loadBookOrReport();
+        else
+            loadBook(bookFile(), uint32_t(std::time(nullptr)));
+    }
+    for (int i = 0; i < game.length; ++i)
+        applyGameMove(game.moves[i]);
+}
+
 }  // namespace
 
 bool newGame(const char* fen, bool withBook) {
@@ -84,14 +108,31 @@ bool newGame(const char* fen, bool withBook) {
         return false;
     std::snprintf(game.fen, sizeof game.fen, "%s", fen);
     game.withBook = withBook;
+    game.bookPending = false;
     game.length = 0;
     game.complete = true;
     clearSearchState();
-    if (withBook && ownBook && !loadBook(bookFile(), uint32_t(std::time(nullptr)))) {
-        sendToFrontEnd(uciMode ? "info string BOOK ERROR!\n" : "tellusererror BOOK ERROR!\n");
-        logEntry("-\ttellusererror BOOK ERROR!\n");
-    }
+    if (withBook && ownBook)
+        loadBookOrReport();
     return true;
+}
+
+void newGameBookDeferred() {
+    newGame(StartFen, false);
+    game.withBook = true;
+    game.bookPending = true;
+}
+
+void loadPendingBook() {
+    if (!game.bookPending)
+        return;
+    game.bookPending = false;
+    if (!ownBook || !game.complete)
+        return;
+    // The side to move that "white" or "black" set stays.
+    int side = pos.sideToMove;
+    replayGame(true, true);
+    pos.sideToMove = side;
 }
 
 bool continuesGame(const char* fen) { return game.withBook && std::strcmp(fen, game.fen) == 0; }
@@ -118,12 +159,8 @@ bool takeBack(int count) {
     if (!game.complete || count > game.length)
         return false;
     game.length -= count;
-    setupPosition(game.fen);
     // Searches may have overwritten book entries; the book brings them back.
-    if (game.withBook && ownBook)
-        loadBook(bookFile(), uint32_t(std::time(nullptr)));
-    for (int i = 0; i < game.length; ++i)
-        applyGameMove(game.moves[i]);
+    replayGame(game.withBook && ownBook, false);
     bookMovePlayed = false;
     logKey(pos.hashKey);
     return true;

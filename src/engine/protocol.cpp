@@ -10,7 +10,8 @@
 namespace {
 
 // Everything the engine needs before its first command: the tables, the
-// search thread, and the start position set up (without the book).
+// search thread, and the start position set up as "new" leaves it, the book
+// left to be loaded when it is first needed.
 void startEngine() {
     // Every setting as at program start, so that each run of a loop that is
     // run again (the fuzzing seam) starts alike.
@@ -26,8 +27,8 @@ void startEngine() {
     initTables();
     initPieceSquareTables();
     // The new game clears the transposition table; a front end that moves
-    // before "new" plays from the start position.
-    newGame(StartFen, false);
+    // before "new" plays from the start position, with the book.
+    newGameBookDeferred();
     stopSearch();
 }
 

@@ -63,6 +63,7 @@ void startSearchThread() {
 void joinSearchThread() { joinThread(searchThread); }
 
 void startSearch() {
+    loadPendingBook();
     engineState = Thinking;
     searchStart = std::chrono::steady_clock::now();
     searchRunning = true;

@@ -5,7 +5,7 @@
 //   uci          -                                     id name, id author, uciok
 //   isready      -                                     readyok, at once also while searching
 //   ucinewgame   -                                     - (a new game: the table cleared)
-//   position     startpos | fen FEN, then moves ...    "info string" for a refused move
+//   position     startpos | fen FEN, then moves ...    "info string" for a refused position or move
 //   go           wtime btime winc binc movestogo       info lines, then bestmove
 //                movetime depth nodes infinite
 //   stop         -                                     bestmove at once
@@ -27,6 +27,23 @@
 namespace {
 
 char command[TokenSize];
+
+// The last position was refused: "go" has no move until one is accepted.
+bool positionRefused = false;
+
+// What a refused position is told, by the fault that refused it.
+const char* faultText(SetupFault fault) {
+    switch (fault) {
+    case SetupFault::None: break;
+    case SetupFault::Unreadable: return "not a FEN";
+    case SetupFault::RankLength: return "a rank does not hold eight squares";
+    case SetupFault::Kings: return "not one king of each colour";
+    case SetupFault::TooManyMen: return "more men than a side can have";
+    case SetupFault::PawnOnEdgeRank: return "a pawn on the first or last rank";
+    case SetupFault::SideNotToMoveInCheck: return "the side not to move is in check";
+    }
+    return "";
+}
 
 bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 
@@ -116,11 +133,13 @@ void positionCommand() {
     int shared = 0;
     const bool continues = continuesGame(fen);
     if (!continues && !newGame(fen, true)) {
-        sendToFrontEnd("info string illegal position\n");
+        sendToFrontEnd("info string illegal position: %s\n", faultText(setupFault(fen)));
         logEntry("-M: Illegal position");
+        positionRefused = true;
         skipArguments();
         return;
     }
+    positionRefused = false;
     const int played = continues ? playedMoves() : 0;
     bool diverged = false;
     while (moves && readLoggedArgument(word)) {
@@ -207,6 +226,11 @@ void sendBestMove() {
 
 void goCommand() {
     GoLimits limits = readGoLimits();
+    if (positionRefused) {
+        sendToFrontEnd("bestmove 0000\n");
+        logEntry("move 0000");
+        return;
+    }
     if (Move move = bookMove()) {
         char text[8];
         moveToText(text, move);
@@ -264,7 +288,7 @@ void uciLoop() {
         else if (is(command, "isready"))
             sendToFrontEnd("readyok\n");
         else if (is(command, "ucinewgame"))
-            newGame(StartFen, true);
+            positionRefused = !newGame(StartFen, true);
         else if (is(command, "position"))
             positionCommand();
         else if (is(command, "go"))

@@ -3,6 +3,7 @@
 //
 //   command      arguments            reply                          stops the search
 //   time         T otim O             -                              no
+//   otim         O                    -                              no
 //   e2e4 ...     -                    "move ..." in Waiting          in analysis
 //   go           -                    "move ..."                     yes
 //   new          -                    -                              yes, then Waiting
@@ -10,7 +11,7 @@
 //   level        moves base inc       -                              no
 //   st, sd       seconds, depth       -                              no
 //   force        -                    -                              yes
-//   setboard     rest of line         -                              yes
+//   setboard     rest of line         "tellusererror ..." if refused yes
 //   white, black -                    -                              yes
 //   undo, remove -                    an error when there is no move yes
 //   ping         N                    "pong N"                       no
@@ -19,14 +20,24 @@
 //   exit         -                    -                              yes, then Force
 //   quit         -                    -                              yes, then exit 0
 //
-// The commands down to "black" match any token that starts with their word
-// ("gox" is "go"); the others match whole words. "option NAME=VALUE" sets one
-// of the options that the handshake announces. The words that take the rest
-// of their line as arguments (accepted, rejected, name, rating, ics, option,
-// variant, protover, cores, memory, egtpath) and any other word that starts a
-// line consume that line, so that no argument is ever taken as a command. A
-// word inside a line that is no command is logged and ignored.
+// The engine starts as "new" leaves it. The commands down to "black" match
+// any token that starts with their word ("gox" is "go"); the others match
+// whole words. "option NAME=VALUE" sets one of the options that the handshake
+// announces. A command's arguments end with its line, however few came: the
+// next line is the next command. The words that take the rest of their line
+// as arguments (accepted, rejected, name, rating, ics, option, variant,
+// protover, cores, memory, egtpath) and any other word that starts a line
+// consume that line, so that no argument is ever taken as a command. A word
+// inside a line that is no command is logged and ignored.
+//
+// Without any clock from the front end ("time", "level" or "st"), "sd" asks
+// for a search to that depth however long it takes; otherwise the engine
+// keeps its own clock for xboard's default level until a "time" comes.
+//
+// After a "setboard" that is refused the engine neither moves nor takes
+// moves, until "new" or a "setboard" that is accepted.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +50,9 @@ namespace {
 char command[TokenSize];
 
 bool analyzing = false;
+
+// A "setboard" was refused: the board is not the front end's.
+bool positionRefused = false;
 
 // "post" and "nopost": whether each completed iteration is shown.
 std::atomic<bool> postThinking{false};
@@ -63,6 +77,14 @@ void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* va
 // thread; then the move, and the result line when the game is over.
 void decideMove() {
     char text[8];
+    const auto started = std::chrono::steady_clock::now();
+    // The own clock keeps the time while the front end sends none.
+    auto charge = [started] {
+        if (!clockKnown)
+            chargeOwnClock(uint32_t(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                    .count()));
+    };
 
     // Book entries carry age 0; searched entries never do.
     if (Move move = bookMove()) {
@@ -71,14 +93,21 @@ void decideMove() {
         sendToFrontEnd("move %s\n", text);
         logEntry("-M: move(book): ", text);
         bookMovePlayed = true;
+        charge();
         engineState = Waiting;
         return;
     }
 
-    if (fullClock && moveTimeMs == 0)
-        budgetForTheWholeClock(gameState.moveNumber);
     int mover = gameState.sideToMove;
-    thinkForTheMove(thinkingInterrupted);
+    if (!timeControlKnown && depthLimit < MaxDepth) {
+        thinkToTheDepthLimit(thinkingInterrupted);
+    } else {
+        if (!clockKnown && moveTimeMs == 0)
+            readOwnClock();
+        if (fullClock && moveTimeMs == 0)
+            budgetForTheWholeClock(gameState.moveNumber);
+        thinkForTheMove(thinkingInterrupted);
+    }
 
     // The move, and a draw it brings about. A search stopped before it found
     // anything must not leave the engine silent while the game goes on: it
@@ -120,6 +149,7 @@ void decideMove() {
     }
 
     advanceSearchAge();
+    charge();
     engineState = Waiting;
 }
 
@@ -160,7 +190,7 @@ void refuseMove() {
 bool moveCommand(Move move) {
     if (analyzing)
         stopSearch();
-    if (!isLegalMove(move)) {
+    if (positionRefused || !isLegalMove(move)) {
         refuseMove();
         return true;
     }
@@ -170,28 +200,48 @@ bool moveCommand(Move move) {
     return true;
 }
 
+// Reads up to `count` arguments from the command's line into `words`, then
+// logs and drops whatever else the line holds; the number read.
+int readArguments(char (*words)[TokenSize], int count) {
+    int read = 0;
+    while (read < count && readArgument(words[read]))
+        ++read;
+    skipRestOfLine();
+    return read;
+}
+
 // "time T otim O": the opponent's clock is read and not used.
 bool timeCommand() {
-    char clock[TokenSize], ignored[TokenSize];
-    bool haveClock = readToken(clock);
-    readToken(ignored);
-    readToken(ignored);
+    char words[3][TokenSize];
     long centiseconds;
-    if (haveClock && parseNumber(clock, centiseconds))
+    if (readArguments(words, 3) >= 1 && parseNumber(words[0], centiseconds))
         setClock(centiseconds);
+    return true;
+}
+
+// "otim O" on a line of its own, as xboard sends it: read and not used.
+bool otimCommand() {
+    char clock[1][TokenSize];
+    readArguments(clock, 1);
     return true;
 }
 
 bool goCommand() {
     stopSearch();
     analyzing = false;
+    if (positionRefused) {
+        logEntry("-M: no move: illegal position");
+        return true;
+    }
     decideMove();
     return true;
 }
 
 void startNewGame() {
     newGame(StartFen, true);
+    positionRefused = false;
     depthLimit = MaxDepth;
+    restartOwnClock();
     engineState = Waiting;
 }
 
@@ -209,24 +259,24 @@ bool resultCommand() {
 }
 
 bool levelCommand() {
-    char moves[TokenSize], base[TokenSize], increment[TokenSize];
-    if (readToken(moves) && readToken(base) && readToken(increment))
-        setLevel(moves, base, increment);
+    char words[3][TokenSize];
+    if (readArguments(words, 3) == 3)
+        setLevel(words[0], words[1], words[2]);
     return true;
 }
 
 bool stCommand() {
-    char seconds[TokenSize];
-    if (readToken(seconds))
-        setMoveTime(seconds);
+    char seconds[1][TokenSize];
+    if (readArguments(seconds, 1) == 1)
+        setMoveTime(seconds[0]);
     return true;
 }
 
 bool sdCommand() {
-    char depth[TokenSize];
+    char depth[1][TokenSize];
     long plies;
-    if (readToken(depth) && parseNumber(depth, plies))
-        depthLimit = uint32_t(std::clamp<long>(plies, 2, MaxDepth));
+    if (readArguments(depth, 1) == 1 && parseNumber(depth[0], plies))
+        depthLimit = uint32_t(std::clamp<long>(plies, 1, MaxDepth));
     return true;
 }
 
@@ -240,8 +290,11 @@ bool setboardCommand() {
     char line[TokenSize];
     bool fits = readRestOfLine(line);
     logEntry("setboard ", line);
-    if (!fits || !newGame(line, true))
+    positionRefused = !fits || !newGame(line, true);
+    if (positionRefused) {
+        sendToFrontEnd("tellusererror Illegal position\n");
         logEntry("-M: tellusererror Illegal position");
+    }
     return true;
 }
 
@@ -264,7 +317,7 @@ bool takeBackCommand() {
     int count = std::strcmp(command, "remove") == 0 ? 2 : 1;
     if (analyzing)
         stopSearch();
-    if (!takeBack(count)) {
+    if (positionRefused || !takeBack(count)) {
         sendToFrontEnd("Error (command not legal now): %s\n", command);
         logEntry("-M: Error (command not legal now): ", command);
     }
@@ -272,9 +325,9 @@ bool takeBackCommand() {
 }
 
 bool pingCommand() {
-    char number[TokenSize];
-    if (readToken(number))
-        sendToFrontEnd("pong %s\n", number);
+    char number[1][TokenSize];
+    if (readArguments(number, 1) == 1)
+        sendToFrontEnd("pong %s\n", number[0]);
     return true;
 }
 
@@ -329,35 +382,16 @@ struct Command {
 
 // Moves are tried right after "time", as they always were.
 constexpr Command Commands[] = {
-    {"go", true, goCommand},
-    {"new", true, newCommand},
-    {"result", true, resultCommand},
-    {"level", true, levelCommand},
-    {"force", true, forceCommand},
-    {"setboard", true, setboardCommand},
-    {"quit", true, quitCommand},
-    {"white", true, whiteCommand},
-    {"black", true, blackCommand},
-    {"st", false, stCommand},
-    {"sd", false, sdCommand},
-    {"undo", false, takeBackCommand},
-    {"remove", false, takeBackCommand},
-    {"ping", false, pingCommand},
-    {"post", false, postCommand},
-    {"nopost", false, postCommand},
-    {"analyze", false, analyzeCommand},
-    {"exit", false, exitCommand},
-    {"accepted", false, ignoreLine},
-    {"rejected", false, ignoreLine},
-    {"name", false, ignoreLine},
-    {"rating", false, ignoreLine},
-    {"ics", false, ignoreLine},
-    {"option", false, optionCommand},
-    {"variant", false, ignoreLine},
-    {"protover", false, ignoreLine},
-    {"cores", false, ignoreLine},
-    {"memory", false, ignoreLine},
-    {"egtpath", false, ignoreLine},
+    {"go", true, goCommand},          {"new", true, newCommand},          {"result", true, resultCommand},
+    {"level", true, levelCommand},    {"force", true, forceCommand},      {"setboard", true, setboardCommand},
+    {"quit", true, quitCommand},      {"white", true, whiteCommand},      {"black", true, blackCommand},
+    {"st", false, stCommand},         {"sd", false, sdCommand},           {"otim", false, otimCommand},
+    {"undo", false, takeBackCommand}, {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
+    {"post", false, postCommand},     {"nopost", false, postCommand},     {"analyze", false, analyzeCommand},
+    {"exit", false, exitCommand},     {"accepted", false, ignoreLine},    {"rejected", false, ignoreLine},
+    {"name", false, ignoreLine},      {"rating", false, ignoreLine},      {"ics", false, ignoreLine},
+    {"option", false, optionCommand}, {"variant", false, ignoreLine},     {"protover", false, ignoreLine},
+    {"cores", false, ignoreLine},     {"memory", false, ignoreLine},      {"egtpath", false, ignoreLine},
 };
 
 // False when the loop is to end.
@@ -395,11 +429,15 @@ void xboardHandshake(const char* firstWord) {
 
 void xboardLoop() {
     sendToFrontEnd("feature done=1\n");
+    // As "new" leaves it: a move from the front end is answered.
+    engineState = Waiting;
     for (;;) {
         // Analysis goes on until the position changes: every command that
         // changes it stops the search first, and the new position is
-        // analysed from here.
-        if (analyzing && !searchRunning)
+        // analysed from here, once every command already waiting is read:
+        // a position that one of them replaces is not worth a line.
+        char waiting[TokenSize];
+        if (analyzing && !searchRunning && !positionRefused && !peekCommand(waiting))
             startSearch();
         if (!readToken(command))
             break;

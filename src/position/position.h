@@ -211,6 +211,19 @@ inline constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR 
 // position cannot be played.
 bool setupPosition(const char* text);
 
+// Why setupPosition refuses a text, so that a front end can be told.
+enum class SetupFault : uint8_t {
+    None,
+    Unreadable,      // not a FEN: a stray character, a missing field
+    RankLength,      // a rank of more or fewer than eight squares
+    Kings,           // not one king of each colour
+    TooManyMen,      // more men, pawns or promoted pieces than a side can have
+    PawnOnEdgeRank,  // a pawn on the first or last rank
+    SideNotToMoveInCheck,
+};
+// The fault that refuses the text, or None; changes nothing.
+SetupFault setupFault(const char* text);
+
 // Writes 4 or 5 characters and a NUL; returns the position of the NUL.
 char* moveToText(char* buffer, Move move);
 // Parses a coordinate move against the GameState; 0 when it is not a move.

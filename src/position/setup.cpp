@@ -30,20 +30,26 @@ const char* nextField(const char* text) {
 }
 
 // Fills the board, the kings, the side, the rights, the en-passant field's
-// square (-1 without one) and the move number; false on malformed text.
-bool parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_t& moveNumber) {
+// square (-1 without one) and the move number. Every rank holds eight
+// squares; a slash may stand only between two ranks, and may be left out.
+SetupFault parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_t& moveNumber) {
     text = skipBlanks(text);
     for (int s = 0; s < 64; ++text) {
         char c = *text;
-        if (c == '/')
+        if (c == '/') {
+            if (s % 8 != 0 || s == 0 || text[-1] == '/')
+                return SetupFault::RankLength;
             continue;
+        }
         if (c >= '1' && c <= '8') {
+            if (s % 8 + (c - '0') > 8)
+                return SetupFault::RankLength;
             s += c - '0';
             continue;
         }
         int code = letterCode(c);
         if (code == NoPiece)
-            return false;
+            return (c == ' ' || c == 0) && s % 8 != 0 ? SetupFault::RankLength : SetupFault::Unreadable;
         if (code == WhiteKing || code == BlackKing) {
             int colour = code == WhiteKing ? White : Black;
             p.kingSquare[colour] = Square(s);
@@ -60,7 +66,7 @@ bool parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_
     case 'W': p.sideToMove = White; break;
     case 'b':
     case 'B': p.sideToMove = Black; break;
-    default: return false;
+    default: return SetupFault::Unreadable;
     }
 
     text = skipBlanks(text);
@@ -83,12 +89,12 @@ bool parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_
     text = nextField(nextField(text));
     long number = std::strtol(text, nullptr, 10);
     moveNumber = number >= 1 && number <= 100000 ? uint32_t(number) : 1;
-    return true;
+    return SetupFault::None;
 }
 
 // The move generators size their lists on these limits, and the pawn code
 // assumes no pawn on the first or last rank.
-bool playableMen(const Position& p) {
+SetupFault playableMen(const Position& p) {
     constexpr Bitboard EdgeRanks = 0xff000000000000ffull;
     for (int colour = Black; colour <= White; ++colour) {
         int count[6] = {};
@@ -99,11 +105,11 @@ bool playableMen(const Position& p) {
         int promoted = (count[Queen] > 1 ? count[Queen] - 1 : 0) + (count[Rook] > 2 ? count[Rook] - 2 : 0) +
                        (count[Bishop] > 2 ? count[Bishop] - 2 : 0) + (count[Knight] > 2 ? count[Knight] - 2 : 0);
         if (men > 16 || pawns > 8 || promoted > 8 - pawns)
-            return false;
+            return SetupFault::TooManyMen;
         if (p.pieces[pieceCode(Pawn, colour)] & EdgeRanks)
-            return false;
+            return SetupFault::PawnOnEdgeRank;
     }
-    return true;
+    return SetupFault::None;
 }
 
 // Every view of the record from its board and king squares.
@@ -173,30 +179,45 @@ template <Colour Us> void keepCapturableEnPassant(Position& p, int square) {
 constexpr void (*KeepCapturableEnPassant[2])(Position&, int) = {keepCapturableEnPassant<Black>,
                                                                 keepCapturableEnPassant<White>};
 
-}  // namespace
-
-bool setupPosition(const char* text) {
-    Position candidate{};
+// The position the text describes, in the candidate, and what refuses it.
+SetupFault readPosition(const char* text, Position& candidate, uint32_t& moveNumber) {
+    candidate = Position{};
     candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
     int kings[2] = {0, 0};
     int epField = -1;
-    uint32_t moveNumber = 1;
-    if (!parseFen(text, candidate, kings, epField, moveNumber) || kings[Black] != 1 || kings[White] != 1)
-        return false;
+    if (SetupFault fault = parseFen(text, candidate, kings, epField, moveNumber); fault != SetupFault::None)
+        return fault;
+    if (kings[Black] != 1 || kings[White] != 1)
+        return SetupFault::Kings;
     layPieces(candidate);
-    if (!playableMen(candidate))
-        return false;
+    if (SetupFault fault = playableMen(candidate); fault != SetupFault::None)
+        return fault;
     dropUnusableRights(candidate);
     KeepCapturableEnPassant[candidate.sideToMove](candidate, epField);
 
     // The side not to move must not be in check: ask with the candidate in
-    // place, and put the old position back if it is.
+    // place, then put the old position back.
     Position previous = pos;
     pos = candidate;
-    if (isAttacked(pos.kingSquare[pos.sideToMove ^ 1], pos.sideToMove)) {
-        pos = previous;
+    bool inCheck = isAttacked(pos.kingSquare[pos.sideToMove ^ 1], pos.sideToMove);
+    pos = previous;
+    return inCheck ? SetupFault::SideNotToMoveInCheck : SetupFault::None;
+}
+
+}  // namespace
+
+SetupFault setupFault(const char* text) {
+    Position candidate;
+    uint32_t moveNumber = 1;
+    return readPosition(text, candidate, moveNumber);
+}
+
+bool setupPosition(const char* text) {
+    Position candidate;
+    uint32_t moveNumber = 1;
+    if (readPosition(text, candidate, moveNumber) != SetupFault::None)
         return false;
-    }
+    pos = candidate;
 
     for (HistoryEntry* entry = historyTop; entry >= history; --entry)
         *entry = HistoryEntry{};
