@@ -107,6 +107,21 @@ constexpr int PlyStackSize = 1 + MaxDepth + (1 - QuiesceFloor) + 1;
 extern PlyRecord plyStack[PlyStackSize];
 extern PlyRecord* currentPly;
 
+// The search counts a mate's plies from the root, the table from the entry's
+// own position: a position met at another ply, or in a later search, then
+// reads its mate at its true distance. A score nearer the bound than the
+// ply stack is deep is a mate.
+inline int mateShift(int16_t score, int ply) {
+    constexpr int LowestMate = MateScore - PlyStackSize;
+    if (score >= LowestMate && score <= MateScore)
+        return ply;
+    if (score <= -LowestMate && score >= -MateScore)
+        return -ply;
+    return 0;
+}
+inline int16_t scoreToTable(int16_t score, int ply) { return int16_t(score + mateShift(score, ply)); }
+inline int16_t scoreFromTable(int16_t score, int ply) { return int16_t(score - mateShift(score, ply)); }
+
 // The best move and score of the last completed iteration.
 inline ScoredMove& rootResult = plyStack[0].moves[0];
 
