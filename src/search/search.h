@@ -133,8 +133,10 @@ extern uint32_t searchNodeLimit;  // the search stops once it has made this many
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
-// A stop from the main thread, or the node limit reached.
-inline bool searchStopped() { return stopFlag || searchNodes >= searchNodeLimit; }
+// Set by the root while an iteration must complete whatever comes.
+extern bool stopsDeferred;
+// A stop from the main thread, or the node limit reached, unless deferred.
+inline bool searchStopped() { return (stopFlag || searchNodes >= searchNodeLimit) && !stopsDeferred; }
 
 // When set, called after every completed iteration with its depth, score,
 // node count and the principal variation as the log shows it: the engine's
