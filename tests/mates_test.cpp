@@ -4,6 +4,7 @@
 // give or shortens a mate it suffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -46,28 +47,52 @@ bool mates(int moves);
 // The side to move is checkmated now or within the opponent's next `moves`
 // moves, whatever it plays.
 bool matedWithin(int moves) {
+    if (moves == 0 && !isInCheck())
+        return false;
     int legal = 0;
     const bool escapes = someLegalMove([&] { return moves == 0 || !mates(moves); }, legal);
     return legal == 0 ? isInCheck() : !escapes;
 }
 
-// The side to move mates within `moves` moves, whatever the defence.
+// The side to move mates within `moves` moves, whatever the defence. Short
+// of the last move, the moves that leave the defence fewest replies are
+// tried first: only the order changes, and the mate is found sooner.
 bool mates(int moves) {
     int legal = 0;
-    return moves > 0 && someLegalMove([&] { return matedWithin(moves - 1); }, legal);
+    if (moves <= 1)
+        return moves == 1 && someLegalMove([] { return matedWithin(0); }, legal);
+    ScoredMove list[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    if (!end)
+        return false;
+    for (ScoredMove* m = list; m < end; ++m) {
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(m->move, undo);
+        int replies = 0;
+        if (canTakeKing[pos.sideToMove]())
+            replies = MaxMoves;
+        else
+            someLegalMove([] { return false; }, replies);
+        unmakeMove(m->move, undo);
+        m->score = int16_t(replies);
+    }
+    std::stable_sort(list, end, [](const ScoredMove& a, const ScoredMove& b) { return a.score < b.score; });
+    for (ScoredMove* m = list; m < end && m->score < MaxMoves; ++m) {
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(m->move, undo);
+        const bool found = matedWithin(moves - 1);
+        unmakeMove(m->move, undo);
+        if (found)
+            return true;
+    }
+    return false;
 }
 
-// The distance UCI gives a mate: N when the side to move mates in N moves,
-// -N when it is mated in N; 0 when neither happens within `most` moves.
-int mateDistance(int most) {
-    for (int n = 1; n <= most; ++n) {
-        if (mates(n))
-            return n;
-        if (matedWithin(n))
-            return -n;
-    }
-    return 0;
-}
+// A mate at the distance UCI gives it, or nearer: for N > 0 the side to
+// move mates within N moves, for N < 0 it is mated within -N moves.
+bool mateWithin(int distance) { return distance > 0 ? mates(distance) : matedWithin(-distance); }
 
 bool setUp(const std::string& fen, const std::vector<std::string>& moves = {}) {
     if (!newGame(fen.c_str(), false))
@@ -98,7 +123,8 @@ TEST(Mates, KnownDistancesHoldByPlainSearch) {
     for (const MateCase& c : Mates) {
         SCOPED_TRACE(c.fen);
         ASSERT_TRUE(setUp(c.fen));
-        EXPECT_EQ(mateDistance(5), c.distance);
+        EXPECT_TRUE(mateWithin(c.distance));
+        EXPECT_FALSE(mateWithin(c.distance > 0 ? c.distance - 1 : c.distance + 1));
     }
 }
 
@@ -164,16 +190,14 @@ TEST(Mates, SelfPlayKeepsEveryClaim) {
 
         const bool winner = ply % 2 == 0;
         ASSERT_EQ(last.score > 0, winner);
+        EXPECT_TRUE(mateWithin(last.score)) << "claims mate " << last.score;
         if (winner) {
-            EXPECT_TRUE(mates(last.score)) << "claims mate " << last.score;
             if (firstClaim == 0)
                 firstClaim = last.score;
             else
                 EXPECT_LE(last.score, lastClaim);
             lastClaim = last.score;
             ++winnerMoves;
-        } else {
-            EXPECT_TRUE(matedWithin(-last.score)) << "claims mate " << last.score;
         }
         ASSERT_TRUE(isLegalMove(textToMove(search.move.c_str()))) << search.move;
         moves.push_back(search.move);
