@@ -108,12 +108,13 @@ TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
         rootDepth = c.rootDepth;
         EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
         EXPECT_EQ(Node->best, &Node->placeholder);
+        // The table counts the mate from the entry's own position: mated here.
         const HashSlot* slot = probeHash();
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->move, 0u);
         EXPECT_EQ(slot->depth, 0u);
         EXPECT_EQ(slot->bound, Exact);
-        EXPECT_EQ(slotScore(*slot), c.score);
+        EXPECT_EQ(slotScore(*slot), -8100);
     }
 }
 
@@ -183,6 +184,28 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
             EXPECT_GT(searchNodes, 0u);
             EXPECT_NE(Node->best, &Node->placeholder);
         }
+    }
+}
+
+TEST_F(NodeSearch, TableMatesAreCountedFromTheEntrysPosition) {
+    // The entry says how far the mate is from its own position; met three
+    // plies from the root, the mate is three plies further from the root.
+    struct Case {
+        const char* name;
+        int16_t stored, found;
+    };
+    const Case cases[] = {
+        {"mating in three plies", 8097, 8094},
+        {"mated in two plies", -8098, -8095},
+        {"no mate", 700, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        remember(5, Exact, c.stored, encode(E8, D7));
+        rootDepth = 5;
+        EXPECT_EQ(alphaBeta(2, -8100, 8100), c.found);
     }
 }
 

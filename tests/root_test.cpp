@@ -43,6 +43,18 @@ std::vector<Call> calls;
 std::vector<Step> script;
 size_t nextStep;
 
+// The lines the root reports, as the front end would show them.
+struct Line {
+    uint32_t depth;
+    int16_t score;
+    std::string variation;
+};
+std::vector<Line> lines;
+
+void recordLine(uint32_t depth, int16_t score, uint32_t, const char* variation) {
+    lines.push_back({depth, score, variation});
+}
+
 // Records the window, and returns the next scripted result with its move as
 // the root's best. A search past the end of the script is stopped.
 int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
@@ -87,6 +99,7 @@ protected:
     }
     void TearDown() override {
         rootSearch = alphaBeta;
+        iterationReport = nullptr;
         stopFlag = 0;
         failLowFlag = 0;
         engineState = Waiting;
@@ -99,6 +112,7 @@ protected:
         script = steps;
         nextStep = 0;
         calls.clear();
+        lines.clear();
         stopFlag = 0;
         engineState = Waiting;
         iterativeDeepening();
@@ -130,18 +144,22 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         uint16_t age;
         bool mateBefore;  // a mate was found by the last search
         Call first;
-        ScoredMove result;  // rootResult when the first search is stopped
+        // rootResult when every search is stopped at once: depth 2 completes
+        // all the same, with the script's e4 at 0; a deeper first depth is
+        // cut short and leaves the table's result.
+        ScoredMove result;
     };
+    const ScoredMove depthTwo = {0, PawnE4};
     const Case cases[] = {
-        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, {-8190, 0}},
+        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, depthTwo},
         {"exact, depth 6", true, 6, Exact, 25, 1, false, {7, -5, 55, false}, {25, PawnD4}},
-        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, {25, PawnD4}},
-        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, {40, PawnD4}},
-        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, {40, PawnD4}},
-        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, {-20, PawnD4}},
+        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, depthTwo},
+        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, depthTwo},
+        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, depthTwo},
+        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, depthTwo},
         // A book entry's depth, bound and score are no search's result.
-        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, {25, PawnD4}},
-        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, {-8190, 0}},
+        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, depthTwo},
+        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, depthTwo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +168,9 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
             remember(1, c.depth, c.bound, c.score, PawnD4, c.age);
         mateFlag = c.mateBefore;
         run({});
-        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.first);
+        EXPECT_EQ(calls.back().depth, c.first.depth);
         EXPECT_EQ(rootResult.move, c.result.move);
         EXPECT_EQ(rootResult.score, c.result.score);
         EXPECT_FALSE(mateFlag);
@@ -235,7 +254,9 @@ TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
         ScoredMove result;
         bool failLow;
     };
-    // Slot 0 holds the root with the move d4 and the score 33.
+    // Slot 0 holds the root with the move d4 and the score 33, of depth 1.
+    // The last line reported names the move and score the search leaves.
+    iterationReport = recordLine;
     const Case cases[] = {
         {"stopped in depth 3", {{10, PawnE4}, {12, PawnC4, true}}, {33, PawnD4}, false},
         {"stopped re-searching a fail low: the last iteration stands",
@@ -260,6 +281,12 @@ TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
         EXPECT_EQ(rootResult.move, c.result.move);
         EXPECT_EQ(rootResult.score, c.result.score);
         EXPECT_EQ(failLowFlag != 0, c.failLow);
+        ASSERT_FALSE(lines.empty());
+        char move[8];
+        moveToText(move, c.result.move);
+        EXPECT_EQ(lines.back().variation.substr(0, 5), std::string(move) + " ");
+        EXPECT_EQ(lines.back().score, c.result.score);
+        EXPECT_EQ(lines.back().depth, c.result.move == PawnD4 ? 1u : 2u);
     }
 }
 

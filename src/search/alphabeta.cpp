@@ -37,7 +37,8 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 
 // A table entry decides the node outright, or narrows its window and names
 // the move to try first. True when it decided; the score is then in `cut`.
-bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
+// The node is `ply` plies from the root.
+bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
     const HashSlot* slot = probeHash();
     if (!slot)
         return false;
@@ -46,7 +47,7 @@ bool probeCuts(int depth, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t
     // depth, bound and score are no search's result.
     if (slot->age == 0 || int(slot->depth) < depth)
         return false;
-    int16_t score = slotScore(*slot);
+    int16_t score = scoreFromTable(slotScore(*slot), ply);
     switch (slot->bound) {
     case Exact: cut = score; return true;
     case LowerBound:
@@ -154,7 +155,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     // the table alone: it must leave a move to play.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(depth, alpha, beta, hashMove, cut) && ply > 0)
+    if (probeCuts(depth, ply, alpha, beta, hashMove, cut) && ply > 0)
         return decided(record, cut);
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
@@ -205,30 +206,31 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
-            storeHash(SearchStore, depth, score, LowerBound, m->move);
+            storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
             return score;
         }
     }
 
     if (w.bestScore > -IllegalScore) {
-        storeHash(SearchStore, depth, w.bestScore, w.exact ? Exact : UpperBound, record->best->move);
+        storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound, record->best->move);
         return w.bestScore;
     }
 
     // No move survived: checkmate or stalemate.
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
-    storeHash(SearchStore, depth, score, Exact, 0);
+    storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
     return decided(record, score);
 }
 
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
+    const int ply = int(rootDepth) - qdepth;
     record->best = &record->placeholder;
 
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(qdepth, alpha, beta, hashMove, cut))
+    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut))
         return decided(record, cut);
     if (hashMove)
         prefetchChild(hashMove);
@@ -284,20 +286,20 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
         currentPly = record;
         unmakeMove(m->move, record->undo);
         if (takeScore(record, m, score, w)) {
-            storeHash(QuiesceStore, 0, score, LowerBound, m->move);
+            storeHash(QuiesceStore, 0, scoreToTable(score, ply), LowerBound, m->move);
             return score;
         }
     }
 
     // A stand pat that raised alpha leaves the result a bound.
     if (w.bestScore > -IllegalScore) {
-        storeHash(inCheck ? QuiesceCheckStore : QuiesceStore, inCheck ? 1 : 0, w.bestScore,
+        storeHash(inCheck ? QuiesceCheckStore : QuiesceStore, inCheck ? 1 : 0, scoreToTable(w.bestScore, ply),
                   w.exact ? Exact : UpperBound, record->best->move);
         return w.bestScore;
     }
 
     // Checkmate: mated this many plies from the root.
-    int16_t mated = int16_t(int(rootDepth) - qdepth - MateScore);
-    storeHash(QuiesceMateStore, 0, mated, Exact, 0);
+    int16_t mated = int16_t(ply - MateScore);
+    storeHash(QuiesceMateStore, 0, scoreToTable(mated, ply), Exact, 0);
     return decided(record, mated);
 }

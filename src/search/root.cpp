@@ -1,6 +1,7 @@
 // Iterative deepening at the root: depths 2, 3, ... with aspiration windows
-// of 30 around the last score, until stopped, a mate is found within the
-// depth, or the main thread has switched to Force after an iteration.
+// of 30 around the last score, until stopped, until more depth cannot change
+// the result (a mate found within the depth, no move at the root), or the
+// main thread has switched to Force after an iteration.
 #include <cstring>
 
 #include "search/search.h"
@@ -8,6 +9,7 @@
 constexpr int16_t AspirationWindow = 30;
 
 static char variationText[1024];
+bool stopsDeferred = false;
 
 void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
@@ -48,11 +50,44 @@ void principalVariation(char* text, int count) {
     unmakeMove(move, record->undo);
 }
 
-// The remembered result for the root sets the first depth and window. True
-// when its move would repeat the position and is doubted.
-static bool probeRoot(int16_t& alpha, int16_t& beta) {
+// The first legal move in generation order: the one the engine falls back on
+// in a position its search leaves without a move, should the game go on.
+static Move fallbackMove() {
+    ScoredMove list[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    for (ScoredMove* m = list; end && m < end; ++m)
+        if (isLegalMove(m->move))
+            return m->move;
+    return 0;
+}
+
+// The line shown for a root result: its move, then the table's line after it.
+// The root's own entry may name another move, of a deeper earlier search.
+static void resultVariation(char* text, Move move, int count) {
+    if (move == 0)
+        move = fallbackMove();
+    if (move == 0) {
+        principalVariation(text, count);
+        return;
+    }
+    text = moveToText(text, move);
+    *text++ = ' ';
+    PlyRecord* record = currentPly;
+    saveUndoBlock(record->undo);
+    makeMove(move, record->undo);
+    currentPly = record + 1;
+    principalVariation(text, count > 1 ? count - 1 : 0);
+    currentPly = record;
+    unmakeMove(move, record->undo);
+}
+
+// The remembered result for the root sets the first depth and window, and
+// the result and its depth until an iteration completes. True when its move
+// would repeat the position and is doubted. An entry whose move is not legal
+// here belongs to another position and tells nothing.
+static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
     HashSlot* slot = probeHash();
-    if (!slot)
+    if (!slot || (slot->move != 0 && !playable(Move(slot->move))))
         return false;
     int16_t score = slotScore(*slot);
     if (slot->depth >= 2 && slot->age != 0) {
@@ -68,8 +103,8 @@ static bool probeRoot(int16_t& alpha, int16_t& beta) {
             beta = score;
         }
     }
-    if (slot->move == 0 || playable(Move(slot->move)))
-        rootResult = {score, Move(slot->move)};
+    rootResult = {score, Move(slot->move)};
+    resultDepth = slot->depth;
 
     // A remembered move that would repeat the position is doubted: search
     // afresh from depth 2 with a window just above the draw.
@@ -133,30 +168,52 @@ void iterativeDeepening() {
     int16_t alpha = -MateScore, beta = MateScore;
 
     // A mate found last time is searched afresh.
-    const bool doubted = !mateFlag && probeRoot(alpha, beta);
+    uint32_t resultDepth = 0;
+    const bool doubted = !mateFlag && probeRoot(alpha, beta, resultDepth);
 
     mateFlag = 0;
     char fen[82];
     writeFen(fen);
     logEntry("-FEN:\t", fen);
 
+    ScoredMove shown = {0, 0};  // the result of the last line reported
+    bool reported = false;
+    bool settled = false;  // more depth cannot change the result
     for (; rootDepth <= depthLimit; ++rootDepth) {
         int16_t score;
-        if (!searchIteration(alpha, beta, score))
+        // Depth 2 is over in a moment and always completes, stopped or not,
+        // so that every search leaves a move it searched and a line to show.
+        stopsDeferred = rootDepth == 2;
+        const bool completed = searchIteration(alpha, beta, score);
+        stopsDeferred = false;
+        if (!completed)
             break;
         rootResult = *root->best;
+        resultDepth = rootDepth;
         failLowFlag = 0;
         if (rootDepth >= LoggedDepth || iterationReport)
-            principalVariation(variationText, int(rootDepth));
+            resultVariation(variationText, rootResult.move, int(rootDepth));
         if (rootDepth >= LoggedDepth)
             logEntry("-E:N= ", searchNodes, "\t", rootDepth, ":\t", score, "\t", variationText);
-        if (iterationReport)
+        if (iterationReport) {
             iterationReport(rootDepth, score, searchNodes, variationText);
+            shown = {score, rootResult.move};
+            reported = true;
+        }
         if (isMateWithin(rootResult.score, rootDepth)) {
             mateFlag = 1;
             logEntry("--- MATE: ", rootResult.score);
+            settled = true;
             break;
         }
+        // No move: checkmated, stalemated or drawn already, at any depth.
+        if (rootResult.move == 0) {
+            settled = true;
+            break;
+        }
+        // A stop that came while depth 2 had to complete.
+        if (searchStopped())
+            break;
         alpha = int16_t(score - AspirationWindow);
         beta = int16_t(score + AspirationWindow);
         if (engineState == Force) {
@@ -165,13 +222,11 @@ void iterativeDeepening() {
         }
     }
 
-    currentPly = plyStack;
-
-    // The table's entry for the root has the last word, unless the search
-    // was stopped while a fail low was still being resolved, or the entry's
-    // move was doubted: slot 0 may still hold it, deeper than the search
-    // that replaced it.
-    if (!mateFlag) {
+    // The table's entry for the root has the last word, unless the result is
+    // settled, or the search was stopped while a fail low was still being
+    // resolved, or the entry's move was doubted: slot 0 may still hold it,
+    // deeper than the search that replaced it.
+    if (!settled) {
         const HashSlot& slot = hashBucket()[0];
         if (holdsPosition(slot, pos.hashKey)) {
             logEntry("-E:NF= ", searchNodes);
@@ -181,10 +236,20 @@ void iterativeDeepening() {
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
             bool keep = (failLowFlag || doubted) && rootResult.move != 0;
-            if (!keep && (slot.move == 0 || playable(Move(slot.move))))
+            if (!keep && (slot.move == 0 || playable(Move(slot.move)))) {
                 rootResult = {slotScore(slot), Move(slot.move)};
+                resultDepth = slot.depth;
+            }
         }
     }
+
+    // The last line shown names the move the search leaves, with its score.
+    if (iterationReport && rootResult.move != 0 &&
+        (!reported || shown.move != rootResult.move || shown.score != rootResult.score)) {
+        resultVariation(variationText, rootResult.move, int(resultDepth));
+        iterationReport(resultDepth, rootResult.score, searchNodes, variationText);
+    }
+    currentPly = plyStack;
 
     // Nothing found at all: lost, unless the position is already drawn.
     if (rootResult.move == 0 && rootResult.score == 0) {

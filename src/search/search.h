@@ -107,6 +107,21 @@ constexpr int PlyStackSize = 1 + MaxDepth + (1 - QuiesceFloor) + 1;
 extern PlyRecord plyStack[PlyStackSize];
 extern PlyRecord* currentPly;
 
+// The search counts a mate's plies from the root, the table from the entry's
+// own position: a position met at another ply, or in a later search, then
+// reads its mate at its true distance. A score nearer the bound than the
+// ply stack is deep is a mate.
+inline int mateShift(int16_t score, int ply) {
+    constexpr int LowestMate = MateScore - PlyStackSize;
+    if (score >= LowestMate && score <= MateScore)
+        return ply;
+    if (score <= -LowestMate && score >= -MateScore)
+        return -ply;
+    return 0;
+}
+inline int16_t scoreToTable(int16_t score, int ply) { return int16_t(score + mateShift(score, ply)); }
+inline int16_t scoreFromTable(int16_t score, int ply) { return int16_t(score - mateShift(score, ply)); }
+
 // The best move and score of the last completed iteration.
 inline ScoredMove& rootResult = plyStack[0].moves[0];
 
@@ -118,8 +133,10 @@ extern uint32_t searchNodeLimit;  // the search stops once it has made this many
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
-// A stop from the main thread, or the node limit reached.
-inline bool searchStopped() { return stopFlag || searchNodes >= searchNodeLimit; }
+// Set by the root while an iteration must complete whatever comes.
+extern bool stopsDeferred;
+// A stop from the main thread, or the node limit reached, unless deferred.
+inline bool searchStopped() { return (stopFlag || searchNodes >= searchNodeLimit) && !stopsDeferred; }
 
 // When set, called after every completed iteration with its depth, score,
 // node count and the principal variation as the log shows it: the engine's
