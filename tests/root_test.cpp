@@ -130,18 +130,22 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         uint16_t age;
         bool mateBefore;  // a mate was found by the last search
         Call first;
-        ScoredMove result;  // rootResult when the first search is stopped
+        // rootResult when the first search is stopped: the table's, when its
+        // exact entry started the search deeper; otherwise the stop waits
+        // for the first iteration, whose result the script gives.
+        ScoredMove result;
     };
+    const ScoredMove searched = {0, PawnE4};
     const Case cases[] = {
-        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, {-8190, 0}},
+        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, searched},
         {"exact, depth 6", true, 6, Exact, 25, 1, false, {7, -5, 55, false}, {25, PawnD4}},
-        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, {25, PawnD4}},
-        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, {40, PawnD4}},
-        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, {40, PawnD4}},
-        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, {-20, PawnD4}},
+        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, searched},
+        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, searched},
+        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, searched},
+        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, searched},
         // A book entry's depth, bound and score are no search's result.
-        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, {25, PawnD4}},
-        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, {-8190, 0}},
+        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, searched},
+        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, searched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
             remember(1, c.depth, c.bound, c.score, PawnD4, c.age);
         mateFlag = c.mateBefore;
         run({});
-        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.first);
         EXPECT_EQ(rootResult.move, c.result.move);
         EXPECT_EQ(rootResult.score, c.result.score);

@@ -196,10 +196,10 @@ struct ShownIteration {
     uint32_t depth;
     ShownScore score;
     long long milliseconds;  // since the search started
-    uint32_t nodes;
+    uint64_t nodes;
     char moves[1024];  // cut by keepMovesOnly
 };
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
 
 // ---------------------------------------------------------------------------
 // Move decision

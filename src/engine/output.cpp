@@ -41,7 +41,7 @@ void keepMovesOnly(char* variation) {
     *end = 0;
 }
 
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     ShownIteration line;
     line.depth = depth;
     line.score = shownScore(score);

@@ -44,7 +44,7 @@ void skipArguments() {
 }
 
 // Mates as UCI shows them: in moves, negative when the engine is mated.
-void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+void infoLine(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     const ShownIteration line = shownIteration(depth, score, nodes, variation);
     char scoreText[32];
     if (line.score.kind == ShownScore::Centipawns)
@@ -54,8 +54,8 @@ void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variati
                       line.score.kind == ShownScore::Mates ? line.score.value : -line.score.value);
     const long long ms = line.milliseconds;
     unsigned long long nps = ms > 0 ? 1000ULL * nodes / unsigned(ms) : nodes;
-    sendToFrontEnd("info depth %u score %s time %lld nodes %u nps %llu pv %s\n", depth, scoreText, ms, nodes, nps,
-                   line.moves);
+    sendToFrontEnd("info depth %u score %s time %lld nodes %llu nps %llu pv %s\n", depth, scoreText, ms,
+                   (unsigned long long)nodes, nps, line.moves);
 }
 
 void uciCommand() {
@@ -227,7 +227,7 @@ void goCommand() {
     if (clock >= 0)
         setClock(clock / 10);
     depthLimit = limits.depth > 0 ? uint32_t(std::clamp<long>(limits.depth, 2, MaxDepth)) : MaxDepth;
-    searchNodeLimit = limits.nodes > 0 ? uint32_t(limits.nodes) : UINT32_MAX;
+    searchNodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : UINT64_MAX;
     const bool timed = clock >= 0 || limits.moveTime > 0;
 
     if (timed) {
@@ -245,7 +245,7 @@ void goCommand() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stopSearch();
     }
-    searchNodeLimit = UINT32_MAX;
+    searchNodeLimit = UINT64_MAX;
     sendBestMove();
     advanceSearchAge();
 }

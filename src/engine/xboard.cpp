@@ -46,7 +46,7 @@ std::atomic<bool> postThinking{false};
 // The thinking line of a completed iteration while "post" is on: depth,
 // score, centiseconds, nodes, moves. Mates show as 100000 + N for a mate in N
 // moves, -100000 - N when mated in N.
-void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+void postIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     constexpr int MatesShownFrom = 100000;
     if (!postThinking)
         return;
@@ -56,7 +56,8 @@ void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* va
         shown = MatesShownFrom + line.score.value;
     else if (line.score.kind == ShownScore::Mated)
         shown = -MatesShownFrom - line.score.value;
-    sendToFrontEnd("%u %d %ld %u %s\n", line.depth, shown, long(line.milliseconds / 10), line.nodes, line.moves);
+    sendToFrontEnd("%u %d %ld %llu %s\n", line.depth, shown, long(line.milliseconds / 10),
+                   (unsigned long long)line.nodes, line.moves);
 }
 
 // The engine's turn: a book move at once, or a search timed by the main
