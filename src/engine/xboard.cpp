@@ -16,6 +16,7 @@
 //   ping         N                    "pong N"                       no
 //   post, nopost -                    -                              no
 //   analyze      -                    thinking lines                 yes, then analyses
+//   .            -                    "stat01: ..." in analysis      no
 //   exit         -                    -                              yes, then Force
 //   quit         -                    -                              yes, then exit 0
 //
@@ -227,7 +228,7 @@ bool sdCommand() {
     char depth[TokenSize];
     long plies;
     if (readToken(depth) && parseNumber(depth, plies))
-        depthLimit = uint32_t(std::clamp<long>(plies, 2, MaxDepth));
+        depthLimit = uint32_t(std::clamp<long>(plies, 1, MaxDepth));
     return true;
 }
 
@@ -290,6 +291,19 @@ bool analyzeCommand() {
     return true;
 }
 
+// ".": the analysis's status, "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL
+// MOVE", the time in centiseconds and the moves left counting the one being
+// searched. Outside analysis it is ignored.
+bool statusCommand() {
+    if (!analyzing)
+        return true;
+    const ShownStatus status = shownStatus();
+    const uint32_t left = status.count ? status.count - std::max(status.number, 1u) + 1 : 0;
+    sendToFrontEnd("stat01: %lld %llu %u %u %u%s%s\n", status.milliseconds / 10, (unsigned long long)status.nodes,
+                   status.depth, left, status.count, status.move[0] ? " " : "", status.move);
+    return true;
+}
+
 bool exitCommand() {
     stopSearch();
     analyzing = false;
@@ -347,6 +361,7 @@ constexpr Command Commands[] = {
     {"post", false, postCommand},
     {"nopost", false, postCommand},
     {"analyze", false, analyzeCommand},
+    {".", false, statusCommand},
     {"exit", false, exitCommand},
     {"accepted", false, ignoreLine},
     {"rejected", false, ignoreLine},
