@@ -141,8 +141,8 @@ inline void countNode() {
 }
 
 // A stop from the main thread, or the node limit reached. The search looks
-// after every alpha-beta move, so a node limit is overshot by at most one
-// quiescence search.
+// after every alpha-beta move, so past the first iteration a node limit is
+// overshot by at most one quiescence search.
 inline bool searchStopped() {
     return stopsHonoured &&
            (stopFlag || (searchNodes.load(std::memory_order_relaxed) >= nodeCheckpoint && passCheckpoint()));
