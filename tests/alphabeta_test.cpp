@@ -23,7 +23,6 @@ protected:
         clearKillers();
         stopFlag = 0;
         searchNodes = 0;
-        quiesceMoves = 0;
     }
     void TearDown() override {
         currentPly = plyStack;
@@ -84,12 +83,12 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reach(c.fen, c.lastMove);
-        quiesceMoves = 0;
+        searchNodes = 0;
         const int16_t e = evaluate();
         ASSERT_NE(e, 0);
         EXPECT_EQ(quiesce(0, int16_t(e + c.alphaBelow), int16_t(e + c.betaAbove)), e);
         EXPECT_EQ(Node->best, &Node->placeholder);
-        EXPECT_EQ(quiesceMoves, 0u);
+        EXPECT_EQ(searchNodes, 0u);
         EXPECT_EQ(probeHash(), nullptr);
     }
 }
@@ -125,7 +124,7 @@ TEST_F(NodeSearch, CaptureLeavingKingAndMinorAgainstKingScoresZeroUnsearched) {
     ASSERT_LT(evaluate(), 0);
     EXPECT_EQ(quiesce(0, -8100, 8100), 0);
     EXPECT_EQ(Node->best->move, encode(C4, E5, Capture));
-    EXPECT_EQ(quiesceMoves, 1u);
+    EXPECT_EQ(searchNodes, 1u);
 }
 
 TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
@@ -137,12 +136,12 @@ TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
     ASSERT_GT(afterCapture, standPat);
 
     EXPECT_EQ(quiesce(QuiesceFloor, -8100, 8100), afterCapture);
-    EXPECT_EQ(quiesceMoves, 1u);
+    EXPECT_EQ(searchNodes, 1u);
 
-    quiesceMoves = 0;
+    searchNodes = 0;
     clearHashTable();
     EXPECT_EQ(quiesce(QuiesceFloor + 1, -8100, 8100), standPat);
-    EXPECT_EQ(quiesceMoves, 2u);
+    EXPECT_EQ(searchNodes, 2u);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 // bearable under the thread sanitizer, where depth 7 takes half a minute. A
 // change to the search that moves the count must update both.
 constexpr int BenchDepth = 6;
-constexpr char BenchSignature[] = "Nodes searched: 976750\n";
+constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
 
 TEST(Bench, SignatureIsPinned) {
     std::string command = "'" TROVIK_TOOLS "' bench " + std::to_string(BenchDepth);

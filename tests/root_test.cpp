@@ -51,7 +51,7 @@ struct Line {
 };
 std::vector<Line> lines;
 
-void recordLine(uint32_t depth, int16_t score, uint32_t, const char* variation) {
+void recordLine(uint32_t depth, int16_t score, uint64_t, const char* variation) {
     lines.push_back({depth, score, variation});
 }
 
@@ -144,22 +144,22 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         uint16_t age;
         bool mateBefore;  // a mate was found by the last search
         Call first;
-        // rootResult when every search is stopped at once: depth 2 completes
-        // all the same, with the script's e4 at 0; a deeper first depth is
-        // cut short and leaves the table's result.
+        // rootResult when the first search is stopped: the table's, when its
+        // exact entry started the search deeper; otherwise the stop waits
+        // for the first iteration, whose result the script gives.
         ScoredMove result;
     };
-    const ScoredMove depthTwo = {0, PawnE4};
+    const ScoredMove searched = {0, PawnE4};
     const Case cases[] = {
-        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, depthTwo},
+        {"no entry", false, 0, Exact, 0, 1, false, {2, -8100, 8100, false}, searched},
         {"exact, depth 6", true, 6, Exact, 25, 1, false, {7, -5, 55, false}, {25, PawnD4}},
-        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, depthTwo},
-        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, depthTwo},
-        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, depthTwo},
-        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, depthTwo},
+        {"exact, depth 1", true, 1, Exact, 25, 1, false, {2, -8100, 8100, false}, searched},
+        {"lower bound, depth 1", true, 1, LowerBound, 40, 1, false, {2, -8100, 8100, false}, searched},
+        {"lower bound, depth 3", true, 3, LowerBound, 40, 1, false, {2, 40, 8100, false}, searched},
+        {"upper bound, depth 3", true, 3, UpperBound, -20, 1, false, {2, -8100, -20, false}, searched},
         // A book entry's depth, bound and score are no search's result.
-        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, depthTwo},
-        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, depthTwo},
+        {"book entry", true, 6, Exact, 25, 0, false, {2, -8100, 8100, false}, searched},
+        {"after a mate, no probe", true, 6, Exact, 25, 1, true, {2, -8100, 8100, false}, searched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

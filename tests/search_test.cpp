@@ -82,7 +82,7 @@ TEST(Search, BareKingsAreADraw) {
 TEST(Search, NodeCountIsRepeatable) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
     searchPosition(fen, 5);
-    uint32_t first = searchNodes;
+    uint64_t first = searchNodes;
     Move move = rootResult.move;
     searchPosition(fen, 5);
     EXPECT_EQ(searchNodes, first);

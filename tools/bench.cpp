@@ -30,7 +30,7 @@ int runBench(int argc, char** argv) {
         return 2;
     }
     depthLimit = uint32_t(depth);
-    uint64_t totalNodes = 0, totalMoves = 0;
+    uint64_t totalNodes = 0;
     // Backs the table with memory before the clock starts: its page faults
     // are the program's start-up, not the search's.
     clearSearchState();
@@ -44,23 +44,22 @@ int runBench(int argc, char** argv) {
         }
         clearSearchState();
         clearKillers();
-        quiesceMoves = 0;
         auto start = std::chrono::steady_clock::now();
         iterativeDeepening();
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         char move[8];
         moveToText(move, rootResult.move);
-        std::printf("%2d  %-5s %6d  nodes %10u  all moves %11llu  %6lld ms\n", index, move, rootResult.score,
-                    searchNodes, (unsigned long long)(searchNodes + quiesceMoves), (long long)ms);
-        totalNodes += searchNodes;
-        totalMoves += searchNodes + quiesceMoves;
+        const uint64_t nodes = searchNodes;
+        std::printf("%2d  %-5s %6d  nodes %11llu  %6lld ms\n", index, move, rootResult.score, (unsigned long long)nodes,
+                    (long long)ms);
+        totalNodes += nodes;
     }
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - benchStart).count();
     long long elapsed = ms > 0 ? ms : 1;
-    std::printf("Total time: %lld ms, %llu nodes/s, %llu moves/s with quiescence\n", (long long)ms,
-                (unsigned long long)(totalNodes * 1000 / elapsed), (unsigned long long)(totalMoves * 1000 / elapsed));
+    std::printf("Total time: %lld ms, %llu nodes/s\n", (long long)ms,
+                (unsigned long long)(totalNodes * 1000 / elapsed));
     std::printf("Nodes searched: %llu\n", (unsigned long long)totalNodes);
     return 0;
 }

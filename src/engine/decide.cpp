@@ -54,16 +54,21 @@ void lengthenFirstMoveOutOfBook() {
                                                    uint64_t(movesPerControl) * moveBudgetMs / OutOfBookControlDivisor));
 }
 
-void thinkForTheMove(bool (*interrupted)()) {
+uint32_t thinkForTheMove(bool (*interrupted)()) {
+    // Less than a depth-2 iteration may take: the search starts at depth 1.
+    constexpr uint32_t AtOnceBelowMs = 20;
     lengthenFirstMoveOutOfBook();
-    startSearch();
     // Never for more than the clock holds.
     uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
+    answerAtOnce = budget < AtOnceBelowMs;
+    startSearch();
     switch (waitForSearch(budget, interrupted)) {
     case SearchFinished: stopSearchWithExtraTime(0, interrupted); break;
     case TimeSpent: stopSearchWithExtraTime(budget, interrupted); break;
     case Interrupted: stopSearch(); break;
     }
+    answerAtOnce = false;
+    return budget;
 }
 
 void thinkToTheDepthLimit(bool (*interrupted)()) {

@@ -183,15 +183,16 @@ void wakeSearchThread();
 // Options, which both protocols announce and set; every change is logged.
 
 extern bool fullClock;  // "Full clock": spend the whole control, not a share of every control
-extern bool ownBook;    // "Own book": play from the book
+extern bool ownBook;    // "Own book" ("OwnBook" under UCI): play from the book
 
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();
 // Every option at its default.
 void resetOptions();
-// Sets the option with this name to the value ("1", "0", "true" or "false")
-// and logs the change; false, with nothing changed but a log entry, for an
-// unknown name or an odd value.
+// Sets the option with this name, in either protocol's words, to the value
+// ("1", "0", "true" or "false"), both without regard to case, and logs the
+// change; false, with nothing changed but a log entry, for an unknown name or
+// an odd value.
 bool setOption(const char* name, const char* value);
 
 // ---------------------------------------------------------------------------
@@ -213,15 +214,33 @@ ShownScore shownScore(int16_t score);
 // and no longer than a front end's line holds.
 void keepMovesOnly(char* variation);
 
-// A completed iteration as each protocol words its thinking line.
+// A completed iteration as each protocol words its thinking line. Made on
+// the search thread, in the iteration report.
 struct ShownIteration {
     uint32_t depth;
+    uint32_t selDepth;
     ShownScore score;
     long long milliseconds;  // since the search started
-    uint32_t nodes;
-    char moves[1024];  // cut by keepMovesOnly
+    uint64_t nodes;
+    uint64_t nodesPerSecond;
+    uint32_t hashfull;  // per mille
+    char moves[1024];   // cut by keepMovesOnly
 };
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+
+// The running search's status, from what it publishes: the main thread may
+// make it at any time.
+struct ShownStatus {
+    long long milliseconds;  // since the search started
+    uint64_t nodes;
+    uint64_t nodesPerSecond;
+    uint32_t hashfull;  // per mille
+    uint32_t depth;     // the iteration being searched
+    char move[8];       // the root move being searched, empty before the first
+    uint32_t number;    // its place among the legal root moves, from 1
+    uint32_t count;     // the legal root moves
+};
+ShownStatus shownStatus();
 
 // ---------------------------------------------------------------------------
 // Move decision
@@ -247,8 +266,10 @@ Move firstLegalMove();
 void lengthenFirstMoveOutOfBook();
 // Searches the current position for the move's time (the budget, or the
 // fixed time per move), never more than the clock holds, extra time after a
-// fail low included; the search is stopped on return.
-void thinkForTheMove(bool (*interrupted)());
+// fail low included; the search is stopped on return. With almost no time
+// the search answers at once, from a depth-1 iteration. Returns the time the
+// move was given, in milliseconds.
+uint32_t thinkForTheMove(bool (*interrupted)());
 // Searches the current position, without a time limit, until the search ends
 // by itself at the depth limit (or a mate), or a command cuts it short.
 void thinkToTheDepthLimit(bool (*interrupted)());

@@ -41,14 +41,45 @@ void keepMovesOnly(char* variation) {
     *end = 0;
 }
 
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+namespace {
+
+long long millisecondsSearched() {
+    auto elapsed = std::chrono::steady_clock::now() - searchStart;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+uint64_t perSecond(uint64_t nodes, long long milliseconds) {
+    return milliseconds > 0 ? nodes * 1000 / uint64_t(milliseconds) : nodes;
+}
+
+}  // namespace
+
+ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     ShownIteration line;
     line.depth = depth;
+    line.selDepth = selDepth;
     line.score = shownScore(score);
     line.nodes = nodes;
+    line.hashfull = tableFullness.load(std::memory_order_relaxed);
     std::snprintf(line.moves, sizeof line.moves, "%s", variation);
     keepMovesOnly(line.moves);
-    auto elapsed = std::chrono::steady_clock::now() - searchStart;
-    line.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    line.milliseconds = millisecondsSearched();
+    line.nodesPerSecond = perSecond(nodes, line.milliseconds);
     return line;
+}
+
+ShownStatus shownStatus() {
+    ShownStatus status;
+    status.milliseconds = millisecondsSearched();
+    status.nodes = searchNodes.load(std::memory_order_relaxed);
+    status.nodesPerSecond = perSecond(status.nodes, status.milliseconds);
+    status.hashfull = tableFullness.load(std::memory_order_relaxed);
+    const RootProgress root = rootProgress();
+    status.depth = root.depth;
+    status.move[0] = 0;
+    if (root.move)
+        moveToText(status.move, root.move);
+    status.number = root.number;
+    status.count = root.count;
+    return status;
 }

@@ -19,7 +19,7 @@ void startEngine() {
     resetOptions();
     bookMovePlayed = false;
     depthLimit = MaxDepth;
-    searchNodeLimit = UINT32_MAX;
+    searchNodeLimit = UINT64_MAX;
     createEvent(startEvent, false);
     engineState = Waiting;
     createSearchEvents();

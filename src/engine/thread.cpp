@@ -18,7 +18,7 @@ std::chrono::steady_clock::time_point searchStart;
 bool searchesInline = false;
 
 // Enough for a search to reach its first few depths, and quick.
-constexpr uint32_t InlineNodeLimit = 2000;
+constexpr uint64_t InlineNodeLimit = 2000;
 
 static std::thread searchThread;
 
@@ -72,7 +72,7 @@ void startSearch() {
         return;
     }
     stopFlag = 0;
-    uint32_t limit = searchNodeLimit;
+    uint64_t limit = searchNodeLimit;
     searchNodeLimit = std::min(limit, InlineNodeLimit);
     iterativeDeepening();
     searchNodeLimit = limit;

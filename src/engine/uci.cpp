@@ -7,16 +7,21 @@
 //   ucinewgame   -                                     - (a new game: the table cleared)
 //   position     startpos | fen FEN, then moves ...    "info string" for a refused position or move
 //   go           wtime btime winc binc movestogo       info lines, then bestmove
-//                movetime depth nodes infinite
+//                movetime depth nodes mate infinite
 //   stop         -                                     bestmove at once
 //   setoption    name NAME value VALUE                 - (the options of the uci reply)
+//   debug        on | off                              - ("info string" lines while on)
 //   quit         -                                     exit 0
 //
+// While a search runs, "isready" and "debug" are answered at once and the
+// search goes on; any other command ends it and is read after the best move.
 // Every other command is ignored, as the protocol asks. Every word received
 // is logged as a command, as under xboard.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -45,6 +50,13 @@ const char* faultText(SetupFault fault) {
     return "";
 }
 
+// "debug on": the engine says in "info string" lines how it answers.
+bool debugOutput = false;
+
+// When the front end was last shown a line about the running search, in
+// milliseconds since it started: a completed depth's, or a status line.
+std::atomic<long long> lastLineMs{0};
+
 bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 
 bool readLoggedArgument(char* word) {
@@ -60,8 +72,9 @@ void skipArguments() {
     }
 }
 
-// Mates as UCI shows them: in moves, negative when the engine is mated.
-void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+// A completed depth, on the search thread. Mates as UCI shows them: in
+// moves, negative when the engine is mated.
+void infoLine(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     const ShownIteration line = shownIteration(depth, score, nodes, variation);
     char scoreText[32];
     if (line.score.kind == ShownScore::Centipawns)
@@ -69,10 +82,34 @@ void infoLine(uint32_t depth, int16_t score, uint32_t nodes, const char* variati
     else
         std::snprintf(scoreText, sizeof scoreText, "mate %d",
                       line.score.kind == ShownScore::Mates ? line.score.value : -line.score.value);
-    const long long ms = line.milliseconds;
-    unsigned long long nps = ms > 0 ? 1000ULL * nodes / unsigned(ms) : nodes;
-    sendToFrontEnd("info depth %u score %s time %lld nodes %u nps %llu pv %s\n", depth, scoreText, ms, nodes, nps,
-                   line.moves);
+    lastLineMs = line.milliseconds;
+    sendToFrontEnd("info depth %u seldepth %u score %s time %lld nodes %llu nps %llu hashfull %u pv %s\n", depth,
+                   line.selDepth, scoreText, line.milliseconds, (unsigned long long)nodes,
+                   (unsigned long long)line.nodesPerSecond, line.hashfull, line.moves);
+}
+
+// While a depth runs long, about once a second: the figures so far and the
+// root move being searched. Written by the main thread, which times the
+// search, from what the search publishes.
+void statusLineWhenDue() {
+    constexpr long long StatusEveryMs = 1000;
+    const ShownStatus status = shownStatus();
+    if (status.milliseconds - lastLineMs < StatusEveryMs)
+        return;
+    lastLineMs = status.milliseconds;
+    char root[64] = "";
+    if (status.move[0])
+        std::snprintf(root, sizeof root, "currmove %s currmovenumber %u ", status.move, status.number);
+    sendToFrontEnd("info depth %u %snodes %llu nps %llu hashfull %u time %lld\n", status.depth, root,
+                   (unsigned long long)status.nodes, (unsigned long long)status.nodesPerSecond, status.hashfull,
+                   status.milliseconds);
+}
+
+// The search's totals when it has ended, before the best move.
+void finalLine() {
+    const ShownStatus status = shownStatus();
+    sendToFrontEnd("info nodes %llu nps %llu hashfull %u time %lld\n", (unsigned long long)status.nodes,
+                   (unsigned long long)status.nodesPerSecond, status.hashfull, status.milliseconds);
 }
 
 void uciCommand() {
@@ -98,7 +135,15 @@ void setoptionCommand() {
             length += size_t(std::snprintf(into + length, TokenSize - length, "%s%s", length ? " " : "", word));
         }
     }
-    setOption(name, value);
+    if (!setOption(name, value) && debugOutput)
+        sendToFrontEnd("info string option refused: %s=%s\n", name, value);
+}
+
+// "debug on" or "debug off".
+void debugCommand() {
+    char word[TokenSize];
+    if (readLoggedArgument(word) && (is(word, "on") || is(word, "off")))
+        debugOutput = is(word, "on");
 }
 
 // The position's moves are played one by one; the first that is not a legal
@@ -168,11 +213,22 @@ void positionCommand() {
         takeBack(played - shared);
 }
 
+// A field the go command did not give.
+constexpr long NotGiven = LONG_MIN;
+
 struct GoLimits {
-    long whiteMs = -1, blackMs = -1, whiteIncrementMs = 0, blackIncrementMs = 0;
-    long movesToGo = 0, moveTime = 0, depth = 0, nodes = 0;
+    long whiteMs = NotGiven, blackMs = NotGiven, whiteIncrementMs = 0, blackIncrementMs = 0;
+    long movesToGo = 0, moveTime = NotGiven, depth = NotGiven, mate = NotGiven;
+    long long nodes = NotGiven;
     bool infinite = false;
 };
+
+// A node count, which may be larger than the clocks' 32 bits.
+bool parseCount(const char* text, long long& value) {
+    char* end;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == 0;
+}
 
 GoLimits readGoLimits() {
     GoLimits limits;
@@ -185,13 +241,16 @@ GoLimits readGoLimits() {
         {"wtime", &GoLimits::whiteMs},         {"btime", &GoLimits::blackMs},
         {"winc", &GoLimits::whiteIncrementMs}, {"binc", &GoLimits::blackIncrementMs},
         {"movestogo", &GoLimits::movesToGo},   {"movetime", &GoLimits::moveTime},
-        {"depth", &GoLimits::depth},           {"nodes", &GoLimits::nodes},
+        {"depth", &GoLimits::depth},           {"mate", &GoLimits::mate},
     };
     while (readLoggedArgument(word)) {
         if (is(word, "infinite")) {
             limits.infinite = true;
             continue;
         }
+        long long count;
+        if (is(word, "nodes") && readLoggedArgument(value) && parseCount(value, count))
+            limits.nodes = count;
         for (const Field& f : Fields) {
             long number;
             if (is(word, f.name) && readLoggedArgument(value) && parseNumber(value, number))
@@ -201,18 +260,28 @@ GoLimits readGoLimits() {
     return limits;
 }
 
-// While the engine searches, "isready" is answered at once; any other
-// command ends the search, and is read after the best move.
+// While the engine searches, "isready" and "debug" are answered at once;
+// any other command ends the search, and is read after the best move.
 bool searchInterrupted() {
     char word[TokenSize];
     while (peekCommand(word)) {
-        if (!is(word, "isready"))
+        if (!is(word, "isready") && !is(word, "debug"))
             return true;
         readToken(command);
         logCommand(command);
-        sendToFrontEnd("readyok\n");
+        if (is(command, "isready"))
+            sendToFrontEnd("readyok\n");
+        else
+            debugCommand();
+        skipArguments();
     }
     return inputEnded();
+}
+
+// Every few milliseconds while the engine waits for its search.
+bool watchSearch() {
+    statusLineWhenDue();
+    return searchInterrupted();
 }
 
 void sendBestMove() {
@@ -224,6 +293,26 @@ void sendBestMove() {
     logEntry("move ", text);
 }
 
+// The book answers a move decision in a game, a go with a clock or a time
+// for the move; it shows its move as a line of its own first. Analysis and
+// searches to a depth, a node count or a mate always search.
+bool bookAnswers(const GoLimits& limits, bool timed) {
+    if (!timed || limits.infinite || limits.depth != NotGiven || limits.nodes != NotGiven || limits.mate != NotGiven)
+        return false;
+    Move move = bookMove();
+    if (!move)
+        return false;
+    char text[8];
+    moveToText(text, move);
+    sendToFrontEnd("info depth 0 score cp 0 time 0 nodes 0 nps 0 pv %s\n", text);
+    if (debugOutput)
+        sendToFrontEnd("info string book move %s\n", text);
+    sendToFrontEnd("bestmove %s\n", text);
+    logEntry("-M: move(book): ", text);
+    bookMovePlayed = true;
+    return true;
+}
+
 void goCommand() {
     GoLimits limits = readGoLimits();
     if (positionRefused) {
@@ -231,45 +320,53 @@ void goCommand() {
         logEntry("move 0000");
         return;
     }
-    if (Move move = bookMove()) {
-        char text[8];
-        moveToText(text, move);
-        sendToFrontEnd("bestmove %s\n", text);
-        logEntry("-M: move(book): ", text);
-        bookMovePlayed = true;
-        return;
-    }
-
-    // The engine's own clock rule on the side to move's clock.
     const bool white = pos.sideToMove == White;
     const long clock = white ? limits.whiteMs : limits.blackMs;
+    const bool timed = clock != NotGiven || limits.moveTime != NotGiven;
+    if (bookAnswers(limits, timed))
+        return;
+
+    // The engine's own clock rule on the side to move's clock. A clock at or
+    // below zero, or no time for the move, leaves nothing to spend: the
+    // engine answers at once.
     const long increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
     movesPerControl = limits.movesToGo > 0 ? uint32_t(limits.movesToGo) : DefaultMovesPerControl;
     incrementMs = uint32_t(std::max(increment, 0L));
-    moveTimeMs = uint32_t(std::max(limits.moveTime, 0L));
+    moveTimeMs = 0;
     clockKnown = false;
-    if (clock >= 0)
+    if (clock != NotGiven)
         setClock(clock / 10);
-    depthLimit = limits.depth > 0 ? uint32_t(std::clamp<long>(limits.depth, 2, MaxDepth)) : MaxDepth;
-    searchNodeLimit = limits.nodes > 0 ? uint32_t(limits.nodes) : UINT32_MAX;
-    const bool timed = clock >= 0 || limits.moveTime > 0;
+    if (limits.moveTime > 0)
+        moveTimeMs = uint32_t(limits.moveTime);
+    else if (limits.moveTime != NotGiven)
+        setClock(0);
+    // A mate in N moves lies within 2N - 1 plies.
+    long depth = limits.depth != NotGiven ? limits.depth : MaxDepth;
+    if (limits.mate != NotGiven && limits.mate > 0)
+        depth = std::min(depth, 2 * limits.mate - 1);
+    depthLimit = uint32_t(std::clamp<long>(depth, 1, MaxDepth));
+    searchNodeLimit = limits.nodes != NotGiven ? uint64_t(std::max(limits.nodes, 0LL)) : UINT64_MAX;
 
+    lastLineMs = 0;
     if (timed) {
-        thinkForTheMove(searchInterrupted);
+        const uint32_t budget = thinkForTheMove(watchSearch);
+        if (debugOutput)
+            sendToFrontEnd("info string time for the move %u ms\n", budget);
     } else {
         bookMovePlayed = false;
         startSearch();
         // Until "stop", or until the search ends by itself; an infinite one
         // that ends by itself still waits for "stop".
         WaitOutcome outcome;
-        while ((outcome = waitForSearch(UINT32_MAX, searchInterrupted)) == TimeSpent) {
+        while ((outcome = waitForSearch(UINT32_MAX, watchSearch)) == TimeSpent) {
         }
         if (outcome == SearchFinished && limits.infinite)
             while (!searchInterrupted())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stopSearch();
     }
-    searchNodeLimit = UINT32_MAX;
+    searchNodeLimit = UINT64_MAX;
+    finalLine();
     sendBestMove();
     advanceSearchAge();
 }
@@ -278,6 +375,7 @@ void goCommand() {
 
 void uciLoop() {
     iterationReport = infoLine;
+    debugOutput = false;
     uciCommand();
     while (readToken(command)) {
         logCommand(command);
@@ -295,6 +393,8 @@ void uciLoop() {
             goCommand();
         else if (is(command, "setoption"))
             setoptionCommand();
+        else if (is(command, "debug"))
+            debugCommand();
         skipArguments();
     }
 }

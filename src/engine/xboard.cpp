@@ -17,6 +17,7 @@
 //   ping         N                    "pong N"                       no
 //   post, nopost -                    -                              no
 //   analyze      -                    thinking lines                 yes, then analyses
+//   .            -                    "stat01: ..." in analysis      no
 //   exit         -                    -                              yes, then Force
 //   quit         -                    -                              yes, then exit 0
 //
@@ -60,7 +61,7 @@ std::atomic<bool> postThinking{false};
 // The thinking line of a completed iteration while "post" is on: depth,
 // score, centiseconds, nodes, moves. Mates show as 100000 + N for a mate in N
 // moves, -100000 - N when mated in N.
-void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* variation) {
+void postIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
     constexpr int MatesShownFrom = 100000;
     if (!postThinking)
         return;
@@ -70,7 +71,8 @@ void postIteration(uint32_t depth, int16_t score, uint32_t nodes, const char* va
         shown = MatesShownFrom + line.score.value;
     else if (line.score.kind == ShownScore::Mated)
         shown = -MatesShownFrom - line.score.value;
-    sendToFrontEnd("%u %d %ld %u %s\n", line.depth, shown, long(line.milliseconds / 10), line.nodes, line.moves);
+    sendToFrontEnd("%u %d %ld %llu %s\n", line.depth, shown, long(line.milliseconds / 10),
+                   (unsigned long long)line.nodes, line.moves);
 }
 
 // The engine's turn: a book move at once, or a search timed by the main
@@ -342,6 +344,19 @@ bool analyzeCommand() {
     return true;
 }
 
+// ".": the analysis's status, "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL
+// MOVE", the time in centiseconds and the moves left counting the one being
+// searched. Outside analysis it is ignored.
+bool statusCommand() {
+    if (!analyzing)
+        return true;
+    const ShownStatus status = shownStatus();
+    const uint32_t left = status.count ? status.count - std::max(status.number, 1u) + 1 : 0;
+    sendToFrontEnd("stat01: %lld %llu %u %u %u%s%s\n", status.milliseconds / 10, (unsigned long long)status.nodes,
+                   status.depth, left, status.count, status.move[0] ? " " : "", status.move);
+    return true;
+}
+
 bool exitCommand() {
     stopSearch();
     analyzing = false;
@@ -388,10 +403,11 @@ constexpr Command Commands[] = {
     {"st", false, stCommand},         {"sd", false, sdCommand},           {"otim", false, otimCommand},
     {"undo", false, takeBackCommand}, {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
     {"post", false, postCommand},     {"nopost", false, postCommand},     {"analyze", false, analyzeCommand},
-    {"exit", false, exitCommand},     {"accepted", false, ignoreLine},    {"rejected", false, ignoreLine},
-    {"name", false, ignoreLine},      {"rating", false, ignoreLine},      {"ics", false, ignoreLine},
-    {"option", false, optionCommand}, {"variant", false, ignoreLine},     {"protover", false, ignoreLine},
-    {"cores", false, ignoreLine},     {"memory", false, ignoreLine},      {"egtpath", false, ignoreLine},
+    {".", false, statusCommand},      {"exit", false, exitCommand},       {"accepted", false, ignoreLine},
+    {"rejected", false, ignoreLine},  {"name", false, ignoreLine},        {"rating", false, ignoreLine},
+    {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
+    {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
+    {"egtpath", false, ignoreLine},
 };
 
 // False when the loop is to end.

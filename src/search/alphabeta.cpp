@@ -1,6 +1,7 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
+#include <algorithm>
 #include <utility>
 
 #include "eval/eval.h"
@@ -9,10 +10,10 @@
 PlyRecord plyStack[PlyStackSize];
 PlyRecord* currentPly = plyStack;
 uint32_t rootDepth;
-uint32_t searchNodes;
-uint64_t quiesceMoves;
+std::atomic<uint64_t> searchNodes;
 uint32_t depthLimit = MaxDepth;
-uint32_t searchNodeLimit = UINT32_MAX;
+uint64_t searchNodeLimit = UINT64_MAX;
+uint32_t selDepth;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
@@ -193,9 +194,10 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         } else {
             selectNext(m, record->listEnd);
             record->current = m;
+            startRootMove(m->move);
         }
         makeMove(m->move, record->undo);
-        ++searchNodes;
+        countNode();
         currentPly = record + 1;
         currentPly->needsMoves = 1;
         int16_t score = depth == 1 ? int16_t(-quiesce(0, int16_t(-w.beta), int16_t(-w.alpha)))
@@ -226,6 +228,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
     const int ply = int(rootDepth) - qdepth;
     record->best = &record->placeholder;
+    selDepth = std::max(selDepth, rootDepth - qdepth);
 
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
@@ -274,7 +277,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
         makeMove(m->move, record->undo);
-        ++quiesceMoves;
+        countNode();
         currentPly = record + 1;
         int16_t score;
         if (qdepth == QuiesceFloor)

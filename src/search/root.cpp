@@ -1,7 +1,10 @@
-// Iterative deepening at the root: depths 2, 3, ... with aspiration windows
-// of 30 around the last score, until stopped, until more depth cannot change
-// the result (a mate found within the depth, no move at the root), or the
-// main thread has switched to Force after an iteration.
+// Iterative deepening at the root: depths 2, 3, ... (or 1, 2, ... for a
+// search that must answer at once) with aspiration windows of 30 around the
+// last score, until stopped, until more depth cannot change the result (a
+// mate found within the depth, no move at the root), or the main thread has
+// switched to Force after an iteration. The first iteration always
+// completes, so that the move played is one the search chose.
+#include <algorithm>
 #include <cstring>
 
 #include "search/search.h"
@@ -9,10 +12,68 @@
 constexpr int16_t AspirationWindow = 30;
 
 static char variationText[1024];
-bool stopsDeferred = false;
 
-void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
+
+bool answerAtOnce = false;
+bool stopsHonoured = true;
+uint64_t nodeCheckpoint = 0;
+std::atomic<uint16_t> tableFullness;
+
+// The root move being searched, packed for one atomic word: bits 0-15 the
+// move, 16-23 its number, 24-31 the count of legal moves, 32-39 the depth.
+static std::atomic<uint64_t> rootProgressWord;
+static uint32_t rootMoveNumber;
+static uint32_t rootMoveCount;
+
+static void publishRootProgress(Move move) {
+    rootProgressWord.store(
+        uint64_t(move) | uint64_t(rootMoveNumber) << 16 | uint64_t(rootMoveCount) << 24 | uint64_t(rootDepth) << 32,
+        std::memory_order_relaxed);
+}
+
+RootProgress rootProgress() {
+    const uint64_t word = rootProgressWord.load(std::memory_order_relaxed);
+    return {uint32_t(word >> 32) & 0xff, Move(word), uint32_t(word >> 16) & 0xff, uint32_t(word >> 24) & 0xff};
+}
+
+void startRootMove(Move move) {
+    // The list holds pseudo-legal moves; the front end counts legal ones.
+    if (!isLegalMove(move))
+        return;
+    ++rootMoveNumber;
+    publishRootProgress(move);
+}
+
+static uint32_t countLegalMoves() {
+    ScoredMove list[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    uint32_t count = 0;
+    for (ScoredMove* m = list; end && m < end; ++m)
+        count += isLegalMove(m->move);
+    return count;
+}
+
+// Every checkpoint this many nodes apart: a few hundredths of a second.
+constexpr uint64_t CheckpointNodes = 1 << 16;
+
+bool passCheckpoint() {
+    const uint64_t nodes = searchNodes.load(std::memory_order_relaxed);
+    if (nodes >= searchNodeLimit)
+        return true;
+    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+    nodeCheckpoint = std::min(searchNodeLimit, nodes + CheckpointNodes);
+    return false;
+}
+
+// The first iteration's depth when the table gives none: 2, or 1 for a
+// search that must answer at once, may go no deeper, or may visit fewer
+// nodes than a depth-2 iteration commonly takes.
+static uint32_t firstDepth() {
+    constexpr uint64_t DepthTwoNodes = 20000;
+    return answerAtOnce || depthLimit <= 1 || searchNodeLimit < DepthTwoNodes ? 1 : 2;
+}
 
 // The table's move for a position, trusted only when it is legal there: a
 // key collision must never put a foreign move on the board.
@@ -107,9 +168,9 @@ static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
     resultDepth = slot->depth;
 
     // A remembered move that would repeat the position is doubted: search
-    // afresh from depth 2 with a window just above the draw.
+    // afresh from the first depth with a window just above the draw.
     if (slot->move != 0 && wouldRepeat(Move(slot->move), 2)) {
-        rootDepth = 2;
+        rootDepth = firstDepth();
         HashSlot* bucket = hashBucket();
         for (int i = 0; i < 2; ++i)
             if (holdsPosition(bucket[i], pos.hashKey))
@@ -125,10 +186,17 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
     return score <= int(depth) - MateScore || score >= MateScore - int(depth);
 }
 
+// One search of the root at rootDepth, its moves numbered afresh.
+static int16_t searchRoot(int16_t alpha, int16_t beta) {
+    rootMoveNumber = 0;
+    publishRootProgress(0);
+    return rootSearch(int(rootDepth), alpha, beta);
+}
+
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
-    score = rootSearch(int(rootDepth), alpha, beta);
+    score = searchRoot(alpha, beta);
     if (score > alpha && score < beta)
         return !searchStopped();
     if (searchStopped())
@@ -141,11 +209,11 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
         alpha = int16_t(score - 1);
         beta = MateScore;
     }
-    score = rootSearch(int(rootDepth), alpha, beta);
+    score = searchRoot(alpha, beta);
     if (score <= alpha || score >= beta) {
         if (searchStopped())
             return false;
-        score = rootSearch(int(rootDepth), -MateScore, MateScore);
+        score = searchRoot(-MateScore, MateScore);
         failLowFlag = 0;
     }
     return !searchStopped();
@@ -161,15 +229,22 @@ void iterativeDeepening() {
     plyStack[0].best = plyStack[0].moves;
     rootResult = {0, 0};
     searchNodes = 0;
+    nodeCheckpoint = std::min(searchNodeLimit, CheckpointNodes);
     failLowFlag = 0;
     currentPly = root;
     root->needsMoves = 1;
-    rootDepth = 2;
+    rootDepth = firstDepth();
+    rootMoveCount = countLegalMoves();
+    rootMoveNumber = 0;
+    publishRootProgress(0);
     int16_t alpha = -MateScore, beta = MateScore;
 
     // A mate found last time is searched afresh.
     uint32_t resultDepth = 0;
     const bool doubted = !mateFlag && probeRoot(alpha, beta, resultDepth);
+    // An exact result from the table starts the search deeper, with that
+    // result's move to play already.
+    stopsHonoured = rootDepth > firstDepth() && rootResult.move != 0;
 
     mateFlag = 0;
     char fen[82];
@@ -179,22 +254,21 @@ void iterativeDeepening() {
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
     bool settled = false;  // more depth cannot change the result
-    for (; rootDepth <= depthLimit; ++rootDepth) {
+    for (; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
         int16_t score;
-        // Depth 2 is over in a moment and always completes, stopped or not,
-        // so that every search leaves a move it searched and a line to show.
-        stopsDeferred = rootDepth == 2;
-        const bool completed = searchIteration(alpha, beta, score);
-        stopsDeferred = false;
-        if (!completed)
+        selDepth = 0;
+        if (!searchIteration(alpha, beta, score))
             break;
         rootResult = *root->best;
         resultDepth = rootDepth;
         failLowFlag = 0;
+        stopsHonoured = true;
+        selDepth = std::max(selDepth, rootDepth);
+        tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
         if (rootDepth >= LoggedDepth || iterationReport)
             resultVariation(variationText, rootResult.move, int(rootDepth));
         if (rootDepth >= LoggedDepth)
-            logEntry("-E:N= ", searchNodes, "\t", rootDepth, ":\t", score, "\t", variationText);
+            logEntry("-E:N= ", searchNodes.load(), "\t", rootDepth, ":\t", score, "\t", variationText);
         if (iterationReport) {
             iterationReport(rootDepth, score, searchNodes, variationText);
             shown = {score, rootResult.move};
@@ -211,9 +285,6 @@ void iterativeDeepening() {
             settled = true;
             break;
         }
-        // A stop that came while depth 2 had to complete.
-        if (searchStopped())
-            break;
         alpha = int16_t(score - AspirationWindow);
         beta = int16_t(score + AspirationWindow);
         if (engineState == Force) {
@@ -222,6 +293,9 @@ void iterativeDeepening() {
         }
     }
 
+    stopsHonoured = true;
+    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+
     // The table's entry for the root has the last word, unless the result is
     // settled, or the search was stopped while a fail low was still being
     // resolved, or the entry's move was doubted: slot 0 may still hold it,
@@ -229,7 +303,7 @@ void iterativeDeepening() {
     if (!settled) {
         const HashSlot& slot = hashBucket()[0];
         if (holdsPosition(slot, pos.hashKey)) {
-            logEntry("-E:NF= ", searchNodes);
+            logEntry("-E:NF= ", searchNodes.load());
             if (slot.move != rootResult.move) {
                 logEntry("-E: DIFFERENT MOVE");
                 if (failLowFlag)

@@ -126,22 +126,65 @@ inline int16_t scoreFromTable(int16_t score, int ply) { return int16_t(score - m
 inline ScoredMove& rootResult = plyStack[0].moves[0];
 
 extern uint32_t rootDepth;
-extern uint32_t searchNodes;      // alpha-beta moves made in this search
-extern uint64_t quiesceMoves;     // quiescence moves made since the tools last cleared it
+// Every node this search visited: each move made, in alpha-beta and in
+// quiescence. Only the search thread writes it; the main thread may read it
+// at any time for its status lines.
+extern std::atomic<uint64_t> searchNodes;
 extern uint32_t depthLimit;       // deepest iteration
-extern uint32_t searchNodeLimit;  // the search stops once it has made this many alpha-beta moves
+extern uint64_t searchNodeLimit;  // the search stops once it has visited this many nodes
+extern uint32_t selDepth;         // the deepest ply the current iteration reached, quiescence included
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
-// Set by the root while an iteration must complete whatever comes.
-extern bool stopsDeferred;
-// A stop from the main thread, or the node limit reached, unless deferred.
-inline bool searchStopped() { return (stopFlag || searchNodes >= searchNodeLimit) && !stopsDeferred; }
+// Set by the engine for a search that must answer at once (almost no time
+// left): its first iteration is depth 1, as it is under a depth limit of 1
+// or a small node limit.
+extern bool answerAtOnce;
+// Neither a stop nor the node limit is honoured before the search has a move
+// of its own: until its first iteration has completed, unless the table's
+// exact result for the root let it start deeper.
+extern bool stopsHonoured;
+// The node count at which the search next looks at its node limit and
+// publishes the table's fullness.
+extern uint64_t nodeCheckpoint;
+// The check at a checkpoint; true when the node limit is reached.
+bool passCheckpoint();
+
+// Plain loads and stores, no locked add: only the search thread writes.
+inline void countNode() {
+    searchNodes.store(searchNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// A stop from the main thread, or the node limit reached. The search looks
+// after every alpha-beta move, so past the first iteration a node limit is
+// overshot by at most one quiescence search.
+inline bool searchStopped() {
+    return stopsHonoured &&
+           (stopFlag || (searchNodes.load(std::memory_order_relaxed) >= nodeCheckpoint && passCheckpoint()));
+}
 
 // When set, called after every completed iteration with its depth, score,
 // node count and the principal variation as the log shows it: the engine's
-// thinking output.
-extern void (*iterationReport)(uint32_t depth, int16_t score, uint32_t nodes, const char* variation);
+// thinking output. selDepth and tableFullness hold that iteration's figures.
+extern void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+
+// What the search publishes while it runs, for the status lines that the
+// engine writes from the main thread: relaxed atomics, each read alone.
+struct RootProgress {
+    uint32_t depth;   // the iteration being searched
+    Move move;        // the root move being searched, 0 before the first
+    uint32_t number;  // its place among the legal root moves, from 1
+    uint32_t count;   // the legal root moves
+};
+RootProgress rootProgress();
+// Called by alpha-beta at the root before each move it searches.
+void startRootMove(Move move);
+// Per mille of the table holding entries of this search age, as last
+// measured by the search: after each iteration and at each checkpoint.
+extern std::atomic<uint16_t> tableFullness;
+// The same, measured on a sample of the table; only the thread that owns the
+// table may call it.
+uint16_t measureTableFullness();
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);

@@ -143,3 +143,15 @@ void storeBookEntry(Move move) {
     slot->checkHigh = keyHigh();
     slot->age = 0;
 }
+
+uint16_t measureTableFullness() {
+    // The first slots of both halves: a thousand in all.
+    constexpr int SampleBuckets = 250;
+    const uint32_t age = searchAge & StoredAgeMask;
+    uint16_t count = 0;
+    for (const auto& half : HashTable)
+        for (int bucket = 0; bucket < SampleBuckets; ++bucket)
+            for (const HashSlot& slot : half[bucket])
+                count += slot.age == age;
+    return count;
+}

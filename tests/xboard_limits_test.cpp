@@ -1,0 +1,114 @@
+// xboard's analysis from book positions and its status command, a depth
+// limit of one ply, and an overdrawn clock, through pipes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine_process.h"
+
+namespace {
+
+// The depths of the thinking lines ("depth score time nodes moves"), in order.
+std::vector<int> thinkingDepths(const std::string& output) {
+    std::vector<int> depths;
+    for (const std::string& line : linesOf(output)) {
+        std::istringstream in(line);
+        int depth;
+        long score, time, nodes;
+        if (in >> depth >> score >> time >> nodes)
+            depths.push_back(depth);
+    }
+    return depths;
+}
+
+}  // namespace
+
+// Analysis searches a position that the book knows, and answers "." with a
+// status line: time, nodes, depth, moves left and moves in all, the move.
+TEST(XboardLimits, AnalysisSearchesBookPositionsAndAnswersStatus) {
+    EngineProcess engine(shippedBook());
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\npost\nanalyze\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("4 ", line));
+    engine.send(".\n");
+    ASSERT_TRUE(engine.readUntil("stat01: ", line));
+    std::istringstream status(line.substr(7));
+    long centiseconds = -1, nodes = -1;
+    int depth = 0, left = -1, total = 0;
+    std::string move;
+    status >> centiseconds >> nodes >> depth >> left >> total >> move;
+    EXPECT_GE(centiseconds, 0) << line;
+    EXPECT_GT(nodes, 0) << line;
+    EXPECT_GE(depth, 4) << line;
+    EXPECT_EQ(total, 20) << line;
+    EXPECT_GE(left, 1) << line;
+    EXPECT_LE(left, total) << line;
+    EXPECT_TRUE(legalAfter(StartFen, "", move)) << line;
+    std::string seen;
+    engine.send("exit\n");
+    ASSERT_TRUE(sync(engine, &seen));
+    EXPECT_EQ(seen.find("move "), std::string::npos) << seen;
+
+    // Outside analysis "." is no command.
+    engine.send(".\n");
+    seen.clear();
+    ASSERT_TRUE(sync(engine, &seen));
+    EXPECT_EQ(seen, "");
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_EQ(engine.log().find("move(book)"), std::string::npos);
+}
+
+// "sd 1" searches one ply; a clock overdrawn ("time -3") is answered at once
+// from a depth-1 search, whose move is the one played.
+TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
+    struct Case {
+        const char* clock;
+        int firstDepth, lastDepth;
+    };
+    const Case cases[] = {
+        {"sd 1\ntime 30000 otim 30000\n", 1, 1},
+        {"time -3 otim 3000\n", 1, 0},
+        {"time 0 otim 3000\n", 1, 0},
+    };
+    const char* const Fen = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        engine.send(std::string("new\npost\nsetboard ") + Fen + "\n" + c.clock);
+        ASSERT_TRUE(sync(engine));
+        Clock::time_point sent = Clock::now();
+        engine.send("go\n");
+        std::string output, line;
+        while (engine.readLine(line, 20000)) {
+            output += line + "\n";
+            if (line.rfind("move ", 0) == 0)
+                break;
+        }
+        EXPECT_LT(millisecondsSince(sent), 300 + SanitizerSlackMs);
+        const std::vector<int> depths = thinkingDepths(output);
+        ASSERT_FALSE(depths.empty()) << output;
+        EXPECT_EQ(depths.front(), c.firstDepth) << output;
+        if (c.lastDepth) {
+            EXPECT_EQ(depths.back(), c.lastDepth) << output;
+        }
+        // The last thinking line's first move is the move played.
+        const std::vector<std::string> lines = linesOf(output);
+        ASSERT_GE(lines.size(), 2u);
+        std::istringstream lastThinking(lines[lines.size() - 2]);
+        std::string number, firstMove;
+        for (int field = 0; field < 4; ++field)
+            lastThinking >> number;
+        lastThinking >> firstMove;
+        EXPECT_EQ("move " + firstMove, lines.back()) << output;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.waitExit(), 0);
+    }
+}
