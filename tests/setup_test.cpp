@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,9 @@ TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     ASSERT_TRUE(setUp(StartFen));
     for (const char* text : {"e2e4", "e7e5", "e1e2"})
         ASSERT_TRUE(playGameMove(textToMove(text)));
+    // A search went deeper than the game: its line stands above the top.
+    historyTop[1] = {0x5EA5C4ull, encodeMove(E7, E6, Quiet), 0};
+    historyTop[2] = {0x5EA5C5ull, encodeMove(E2, E1, Quiet), 1};
     mateFlag = 1;
     searchAge = 7;
     storeHash(SearchStore, 3, 25, Exact, textToMove("e7e6"));
@@ -57,7 +61,10 @@ TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     ASSERT_TRUE(newGame(StartFen, false));
     EXPECT_EQ(pos.hashKey, startPositionKey());
     EXPECT_EQ(historyTop, history);
-    EXPECT_EQ(history[1].key, 0u);
+    EXPECT_EQ(history[0].move, 0);
+    EXPECT_TRUE(std::all_of(history + 1, history + HistorySize, [](const HistoryEntry& entry) {
+        return entry.key == 0 && entry.move == 0 && entry.halfmoveClock == 0;
+    })) << "an entry of the old game or its search is left";
     EXPECT_EQ(pos.castling, 0x1B);
     EXPECT_EQ(fenOfGame(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_EQ(mateFlag, 0);

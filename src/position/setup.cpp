@@ -3,6 +3,7 @@
 // position is known to the draw rules. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history and the GameState as they were.
+#include <algorithm>
 #include <cstdlib>
 
 #include "position/position.h"
@@ -195,8 +196,8 @@ bool setupPosition(const char* text) {
         return false;
     }
 
-    for (HistoryEntry* entry = historyTop; entry >= history; --entry)
-        *entry = HistoryEntry{};
+    // The whole history: a search line above the game's top leaves moves there.
+    std::fill(history, history + HistorySize, HistoryEntry{});
     historyTop = history;
     history[0].key = pos.hashKey;
     refreshGameState();
