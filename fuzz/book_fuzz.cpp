@@ -15,7 +15,6 @@
 #include "fuzz/fuzz.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "tests/position_check.h"
 
 namespace {
 
@@ -51,6 +50,7 @@ void followBook() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fullPositionChecks = true;  // every make and unmake checked in full
     initTables();
     initPieceSquareTables();
     bookFile = memfd_create("trovik-fuzz-book", 0);
@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A table left as the last input left it would make a finding depend on
     // the inputs before it.
     clearHashTable();
-    setUp(StartFen);
+    setupPosition(StartFen);
     const Position start = pos;
     loadBook(bookPath);
-    std::string mismatch = positionMismatch();
-    if (!mismatch.empty())
+    const char* mismatch = positionMismatch();
+    if (*mismatch)
         fuzzFault("after loading the book", mismatch);
-    std::string difference = positionDifference(pos, start);
-    if (!difference.empty())
+    const char* difference = positionDifference(pos, start);
+    if (*difference)
         fuzzFault("loading the book moved the position", difference);
     followBook();
     return 0;

@@ -20,7 +20,7 @@ std::string fenOfGame() {
 }  // namespace
 
 TEST(Setup, StartPosition) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     EXPECT_EQ(pos.occupied, 0xFFFF00000000FFFFull);
     EXPECT_EQ(pos.occupiedBy[White], 0x000000000000FFFFull);
     EXPECT_EQ(pos.occupiedBy[Black], 0xFFFF000000000000ull);
@@ -48,7 +48,7 @@ TEST(Setup, StartPosition) {
 
 // A new game replaces the played one and everything the search remembers of it.
 TEST(Setup, NewGameReplacesAPlayedGameWholly) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     for (const char* text : {"e2e4", "e7e5", "e1e2"})
         ASSERT_TRUE(playGameMove(textToMove(text)));
     // A search went deeper than the game: its line stands above the top.
@@ -113,14 +113,14 @@ const Accepted AcceptedTexts[] = {
 TEST(Setup, AcceptedTexts) {
     for (const Accepted& a : AcceptedTexts) {
         SCOPED_TRACE(a.text);
-        ASSERT_TRUE(setUp(a.text));
+        ASSERT_TRUE(setupPosition(a.text));
         EXPECT_EQ(fenOfGame(), a.fen);
         EXPECT_EQ(pos.epSquare, 0);
         EXPECT_CONSISTENT();
         // The written text sets up the same position again.
         uint64_t key = pos.hashKey;
         uint16_t castling = pos.castling;
-        ASSERT_TRUE(setUp(a.fen));
+        ASSERT_TRUE(setupPosition(a.fen));
         EXPECT_EQ(pos.hashKey, key);
         EXPECT_EQ(pos.castling, castling);
         EXPECT_EQ(fenOfGame(), a.fen);
@@ -133,7 +133,7 @@ TEST(Setup, CastlingField) {
     };
     for (auto [field, castling] : fields) {
         std::string text = std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + field + " -";
-        ASSERT_TRUE(setUp(text.c_str())) << text;
+        ASSERT_TRUE(setupPosition(text.c_str())) << text;
         EXPECT_EQ(pos.castling, castling) << text;
     }
 }
@@ -187,7 +187,7 @@ const char* const RejectedTexts[] = {
 TEST(Setup, RejectedTextsLoseNothing) {
     for (const char* text : RejectedTexts) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(setUp(StartFen));
+        ASSERT_TRUE(setupPosition(StartFen));
         for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"})
             ASSERT_TRUE(playGameMove(textToMove(move)));
         HistoryEntry savedHistory[8];
@@ -200,7 +200,7 @@ TEST(Setup, RejectedTextsLoseNothing) {
         HashSlot savedSlot = slot;
 
         EXPECT_FALSE(newGame(text, true));
-        EXPECT_EQ(positionDifference(pos, saved), "");
+        EXPECT_STREQ(positionDifference(pos, saved), "");
         EXPECT_EQ(historyTop, savedTop);
         EXPECT_EQ(std::memcmp(history, savedHistory, sizeof savedHistory), 0);
         EXPECT_EQ(std::memcmp(gameState.board, savedGame.board, 64), 0);

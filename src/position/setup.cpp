@@ -200,6 +200,7 @@ bool setupPosition(const char* text) {
     std::fill(history, history + HistorySize, HistoryEntry{});
     historyTop = history;
     history[0].key = pos.hashKey;
+    rightsAtSetup = pos.castling & AllRights;
     refreshGameState();
     gameState.moveNumber = moveNumber;
     return true;
