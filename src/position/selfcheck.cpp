@@ -1,8 +1,9 @@
-// Self-checks of the Position. Every incremental view is worked out again
-// from the board and the king squares, on the views' own definitions rather
-// than through the tables that make and unmake use, and two records can be
+// Self-checks of the Position. Every incremental view is checked against
+// the board and the king squares, on the views' own definitions rather than
+// through the tables that make and unmake use, and two records can be
 // compared field by field. The tests and the fuzz targets call them; builds
 // that keep assertions run them after every make and unmake.
+#include <array>
 #include <cstdio>
 
 #include "position/position.h"
@@ -35,18 +36,25 @@ const char* differs(const char* field, uint64_t actual, uint64_t expected) {
     return differs(field, -1, actual, expected);
 }
 
-int diagonalStart(int k) { return k <= 7 ? k * (k + 1) / 2 : 64 - (15 - k) * (16 - k) / 2; }
+constexpr int diagonalStart(int k) { return k <= 7 ? k * (k + 1) / 2 : 64 - (15 - k) * (16 - k) / 2; }
 
-// Bits of a square in the three rotated views, from the layouts' definitions.
-Bitboard fileBit(int s) { return Bitboard(1) << (8 * fileOf(s) + 7 - rowOf(s)); }
-Bitboard a1h8Bit(int s) {
-    int k = rowOf(s) + fileOf(s);
-    return Bitboard(1) << (63 - (diagonalStart(k) + (k <= 7 ? fileOf(s) : fileOf(s) - (k - 7))));
-}
-Bitboard a8h1Bit(int s) {
-    int k = 7 - (fileOf(s) - rowOf(s));
-    return Bitboard(1) << (63 - (diagonalStart(k) + (k <= 7 ? rowOf(s) : rowOf(s) - (k - 7))));
-}
+// The bit of each square in the three rotated views, from the layouts'
+// definitions.
+struct RotatedBits {
+    Bitboard file, a1h8, a8h1;
+};
+
+constexpr std::array<RotatedBits, 64> Rotated = [] {
+    std::array<RotatedBits, 64> bits{};
+    for (int s = 0; s < 64; ++s) {
+        const int row = rowOf(s), file = fileOf(s);
+        const int rising = row + file, falling = 7 - (file - row);
+        bits[s].file = Bitboard(1) << (8 * file + 7 - row);
+        bits[s].a1h8 = Bitboard(1) << (63 - (diagonalStart(rising) + (rising <= 7 ? file : file - (rising - 7))));
+        bits[s].a8h1 = Bitboard(1) << (63 - (diagonalStart(falling) + (falling <= 7 ? row : row - (falling - 7))));
+    }
+    return bits;
+}();
 
 // Where a king on a castling pseudo-square really stands.
 int realKingSquare(int s) {
@@ -95,31 +103,48 @@ const char* positionMismatch() {
         if (bool(pos.castling & pendingBits[colour]) != (pos.kingSquare[colour] >= 64))
             return found("pending bit and pseudo-square disagree for colour %d", colour);
 
-    Bitboard pieces[11] = {}, by[2] = {};
+    // The board against the piece bitboards: every man of a bitboard stands
+    // on its square of the board, and the board holds no other.
+    if (pos.pieces[NoPiece])
+        return differs("pieces", NoPiece, pos.pieces[NoPiece], 0);
+    Bitboard by[2] = {};
     uint64_t key = 0;
-    int material = 0;
-    for (int s = 0; s < 64; ++s) {
-        PieceCode code = pos.board[s];
-        if (code > BlackQueen)
-            return found("board holds code %d", code);
-        if (!code)
-            continue;
-        pieces[code] |= bitOf(s);
-        by[code & 1] |= bitOf(s);
-        key ^= HashKeys[code][s];
-        material += PieceUnits[code];
+    int material = 0, men = 0;
+    for (int code = WhitePawn; code <= BlackQueen; ++code) {
+        for (Bitboard left = pos.pieces[code]; left;) {
+            const int s = popLowest(left);
+            if (pos.board[s] != code)
+                return differs("pieces", code, pos.pieces[code], pos.pieces[code] & ~bitOf(s));
+            key ^= HashKeys[code][s];
+        }
+        const int count = std::popcount(pos.pieces[code]);
+        men += count;
+        material += count * PieceUnits[code];
+        by[code & 1] |= pos.pieces[code];
     }
+    int onBoard = 0;
+    for (int s = 0; s < 64; ++s)
+        onBoard += pos.board[s] != NoPiece;
+    if (onBoard != men)
+        for (int s = 0; s < 64; ++s) {
+            const PieceCode code = pos.board[s];
+            if (code > BlackQueen)
+                return found("board holds code %d", code);
+            if (code && !(pos.pieces[code] & bitOf(s)))
+                return differs("pieces", code, pos.pieces[code], pos.pieces[code] | bitOf(s));
+        }
     for (int colour = Black; colour <= White; ++colour) {
         by[colour] |= bitOf(kings[colour]);
         key ^= HashKeys[colour == White ? WhiteKing : BlackKing][kings[colour]];
     }
-    Bitboard occupied = by[Black] | by[White], files = 0, a1h8 = 0, a8h1 = 0;
-    for (int s = 0; s < 64; ++s)
-        if (occupied & bitOf(s)) {
-            files |= fileBit(s);
-            a1h8 |= a1h8Bit(s);
-            a8h1 |= a8h1Bit(s);
-        }
+    const Bitboard occupied = by[Black] | by[White];
+    Bitboard files = 0, a1h8 = 0, a8h1 = 0;
+    for (Bitboard left = occupied; left;) {
+        const RotatedBits& bits = Rotated[popLowest(left)];
+        files |= bits.file;
+        a1h8 |= bits.a1h8;
+        a8h1 |= bits.a8h1;
+    }
 
     if (pos.epSquare) {
         int first = pos.sideToMove == White ? A6 : A3;
@@ -148,9 +173,6 @@ const char* positionMismatch() {
     if (removed & BlackLongRight)
         key ^= HashKeys[0][C8];
 
-    for (int code = 0; code <= BlackQueen; ++code)
-        if (pos.pieces[code] != pieces[code])
-            return differs("pieces", code, pos.pieces[code], pieces[code]);
     for (int colour = Black; colour <= White; ++colour)
         if (pos.occupiedBy[colour] != by[colour])
             return differs("occupiedBy", colour, pos.occupiedBy[colour], by[colour]);
