@@ -147,7 +147,7 @@ TEST(TakeBack, GivesBackTheGameAsItWas) {
         for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
             shuffle.push_back(move);
     const Case cases[] = {
-        {"castlings", Corners, {"e1g1", "e8c8"}, {"h2h3", "a8b8"}},
+        {"castlings", Corners, {"e1g1"}, {"e8c8", "f1e1"}},
         {"en passant and promotion", "4k3/1P6/8/8/3p4/8/4P3/4K3 w - -", {"e2e4"}, {"d4e3", "b7b8q"}},
         {"a repetition under way", StartFen, {"g1f3", "g8f6", "f3g1", "f6g8"}, {"g1f3", "g8f6"}},
         {"a game long enough to re-base the history", StartFen, shuffle, {"e2e4", "e7e5"}},
