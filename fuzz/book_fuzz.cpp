@@ -50,7 +50,7 @@ void followBook() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fullPositionChecks = true;  // every make and unmake checked in full
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     bookFile = memfd_create("trovik-fuzz-book", 0);

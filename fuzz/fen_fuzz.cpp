@@ -30,7 +30,7 @@ void checkSame(const Position& expected, const char* when) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fullPositionChecks = true;  // every make and unmake checked in full
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     return 0;

@@ -56,7 +56,7 @@ void checkEveryMove() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fullPositionChecks = true;  // every make and unmake checked in full
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     return 0;

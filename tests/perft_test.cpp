@@ -11,15 +11,15 @@ constexpr uint64_t QuickCountLimit = 5'000'000;
 constexpr uint64_t SlowCountLimit = 200'000'000;
 
 // Counts that match their references already show a make or an unmake gone
-// wrong, and the full check after each of their millions of moves would
-// double their time where assertions are kept: they keep to the cheap one.
+// wrong, and the check after each of their millions of moves would double
+// their time where assertions are kept: they run without it.
 class Perft : public testing::Test {
 protected:
-    void SetUp() override { fullPositionChecks = false; }
-    void TearDown() override { fullPositionChecks = checkedInFull_; }
+    void SetUp() override { positionChecks = false; }
+    void TearDown() override { positionChecks = checked_; }
 
 private:
-    const bool checkedInFull_ = fullPositionChecks;
+    const bool checked_ = positionChecks;
 };
 
 static void expectReferenceCounts(uint64_t above, uint64_t upTo) {

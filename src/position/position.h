@@ -214,9 +214,9 @@ const char* positionMismatch();
 // "" when the two records are equal field by field, else the first field that differs.
 const char* positionDifference(const Position& a, const Position& b);
 
-// Builds that keep assertions assert this after every make and unmake: a few
-// facts that cost next to nothing, and all of positionMismatch() while
-// fullPositionChecks is set, as the tests and the fuzz targets set it. False
-// after writing what failed to standard error.
-extern bool fullPositionChecks;
+// Builds that keep assertions assert this after every make and unmake. While
+// positionChecks is set, as the tests and the position fuzz targets set it,
+// it runs positionMismatch() and, when that finds a fault, writes it to
+// standard error and returns false.
+extern bool positionChecks;
 bool positionHolds(const char* after);

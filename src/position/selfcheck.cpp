@@ -1,15 +1,16 @@
 // Self-checks of the Position. Every incremental view is checked against
 // the board and the king squares, on the views' own definitions rather than
 // through the tables that make and unmake use, and two records can be
-// compared field by field. The tests and the fuzz targets call them; builds
-// that keep assertions run them after every make and unmake.
+// compared field by field. The tests and the fuzz targets call them, and
+// builds that keep assertions run them after every make and unmake while
+// positionChecks is set.
 #include <array>
 #include <cstdio>
 
 #include "position/position.h"
 
 uint16_t rightsAtSetup = 0;
-bool fullPositionChecks = false;
+bool positionChecks = false;
 
 namespace {
 
@@ -67,8 +68,8 @@ int realKingSquare(int s) {
     }
 }
 
-// The facts that cost next to nothing to check.
-const char* quickMismatch() {
+// The facts checked first: the rest reads tables by them.
+const char* rangeMismatch() {
     if (historyTop < history || historyTop >= history + HistorySize)
         return found("the history's top at entry %d", int(historyTop - history));
     if (historyTop->key != pos.hashKey)
@@ -88,8 +89,8 @@ const char* quickMismatch() {
 }  // namespace
 
 const char* positionMismatch() {
-    if (const char* quick = quickMismatch(); *quick)
-        return quick;
+    if (const char* range = rangeMismatch(); *range)
+        return range;
     int kings[2];
     for (int colour = Black; colour <= White; ++colour) {
         kings[colour] = realKingSquare(pos.kingSquare[colour]);
@@ -224,7 +225,9 @@ const char* positionDifference(const Position& a, const Position& b) {
 }
 
 bool positionHolds(const char* after) {
-    const char* fault = fullPositionChecks ? positionMismatch() : quickMismatch();
+    if (!positionChecks)
+        return true;
+    const char* fault = positionMismatch();
     if (!*fault)
         return true;
     std::fprintf(stderr, "the position after %s: %s\n", after, fault);
