@@ -14,7 +14,6 @@
 #include "fuzz/fuzz.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "tests/position_check.h"
 
 namespace {
 
@@ -50,6 +49,7 @@ void followBook() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     bookFile = memfd_create("trovik-fuzz-book", 0);
@@ -66,15 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A table left as the last input left it would make a finding depend on
     // the inputs before it.
     clearHashTable();
-    setUp(StartFen);
+    setupPosition(StartFen);
     const Position start = pos;
     // A fixed seed: the drawn line, and so a finding, depends on the input alone.
     loadBook(bookPath, 0);
-    std::string mismatch = positionMismatch();
-    if (!mismatch.empty())
+    const char* mismatch = positionMismatch();
+    if (*mismatch)
         fuzzFault("after loading the book", mismatch);
-    std::string difference = positionDifference(pos, start);
-    if (!difference.empty())
+    const char* difference = positionDifference(pos, start);
+    if (*difference)
         fuzzFault("loading the book moved the position", difference);
     followBook();
     return 0;

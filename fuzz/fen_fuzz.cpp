@@ -10,27 +10,27 @@
 #include "eval/eval.h"
 #include "fuzz/fuzz.h"
 #include "movegen/movegen.h"
-#include "tests/position_check.h"
 
 namespace {
 
 constexpr int MaxPlies = 16;
 
 void checkConsistent(const char* when) {
-    std::string mismatch = positionMismatch();
-    if (!mismatch.empty())
+    const char* mismatch = positionMismatch();
+    if (*mismatch)
         fuzzFault(when, mismatch);
 }
 
 void checkSame(const Position& expected, const char* when) {
-    std::string difference = positionDifference(pos, expected);
-    if (!difference.empty())
+    const char* difference = positionDifference(pos, expected);
+    if (*difference)
         fuzzFault(when, difference);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     return 0;
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* picks = lineFeed ? lineFeed + 1 : data + size;
     const uint8_t* picksEnd = data + size;
 
-    setUp(StartFen);
+    setupPosition(StartFen);
     const Position before = pos;
-    bool accepted = setUp(fen);
+    bool accepted = setupPosition(fen);
     std::free(fen);
     if (!accepted) {
         checkSame(before, "a refused FEN changed the position");
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* written = static_cast<char*>(std::malloc(82));
     writeFen(written);
     const Position setUpFromText = pos;
-    if (!setUp(written))
+    if (!setupPosition(written))
         fuzzFault("the written FEN was refused", written);
     checkSame(setUpFromText, "the written FEN set up another position");
     std::free(written);

@@ -9,7 +9,6 @@
 #include "eval/eval.h"
 #include "fuzz/fuzz.h"
 #include "movegen/movegen.h"
-#include "tests/position_check.h"
 
 namespace {
 
@@ -57,6 +56,7 @@ void checkEveryMove() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    positionChecks = true;  // every make and unmake checked
     initTables();
     initPieceSquareTables();
     return 0;
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         *words++ = 0;
     else
         words = text + size;
-    if (!setUp(text))
-        setUp(StartFen);
+    if (!setupPosition(text))
+        setupPosition(StartFen);
     checkEveryMove();
 
     int played = 0;
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             refreshGameState();
             if (isAttacked(pos.kingSquare[mover], mover ^ 1))
                 fuzzFault("a move accepted as legal left its king attacked", written);
-            std::string mismatch = positionMismatch();
-            if (!mismatch.empty())
+            const char* mismatch = positionMismatch();
+            if (*mismatch)
                 fuzzFault("after a game move", mismatch);
             checkEveryMove();
             ++played;

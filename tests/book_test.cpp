@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "engine/engine.h"
+#include "tests/scratch.h"
 
 using Line = std::vector<Move>;
 
@@ -20,16 +21,6 @@ static Move quiet(int from, int to) { return encodeMove(from, to, Quiet); }
 static const Move e4 = quiet(E2, E4), e5 = quiet(E7, E5), d4 = quiet(D2, D4), d5 = quiet(D7, D5);
 static const Move c4 = quiet(C2, C4), c5 = quiet(C7, C5), e6 = quiet(E7, E6);
 static const Move nf3 = quiet(G1, F3), nc6 = quiet(B8, C6), bb5 = quiet(F1, B5), bc4 = quiet(F1, C4);
-
-static const std::string& scratchDir() {
-    static std::string dir = [] {
-        std::string pattern = ::testing::TempDir() + "trovik-book-XXXXXX";
-        return std::string(mkdtemp(pattern.data()));
-    }();
-    return dir;
-}
-
-static std::string scratchFile(const char* name) { return scratchDir() + "/" + name; }
 
 static void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -98,10 +89,10 @@ struct DrawnLoad {
     uint16_t ageAfter;  // the age was 5 before the load
 };
 
-// Writes the book that makeBook gives for the line the seed draws, and loads
-// it with that seed.
-static DrawnLoad loadDrawn(int count, uint32_t seed, const std::function<std::string(int chosen)>& makeBook) {
-    const std::string path = scratchFile("drawn.book");
+// Writes the book that makeBook gives for the line the seed draws into the
+// file, and loads it with that seed.
+static DrawnLoad loadDrawn(const std::string& path, int count, uint32_t seed,
+                           const std::function<std::string(int chosen)>& makeBook) {
     newGame(StartFen, false);
     const Position before = pos;
     searchAge = 5;
@@ -111,7 +102,22 @@ static DrawnLoad loadDrawn(int count, uint32_t seed, const std::function<std::st
     return {chosen, loaded, before, searchAge};
 }
 
-TEST(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
+// Each test writes its books into a directory of its own, and leaves the
+// table and its age as a new game finds them.
+class BookLoad : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch.made()); }
+    void TearDown() override { clearSearchState(); }
+
+    std::string scratchFile(const char* name) const { return scratch.file(name); }
+    DrawnLoad loadDrawn(int count, uint32_t seed, const std::function<std::string(int chosen)>& makeBook) const {
+        return ::loadDrawn(scratchFile("drawn.book"), count, seed, makeBook);
+    }
+
+    ScratchDir scratch{"trovik-book"};
+};
+
+TEST_F(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
     const std::vector<Line> lines = {{d4, d5}, {e4, c5, nf3}, {e4, e6, d4}};
     // Several seeds: the drawn line wins its shared positions, whichever it is.
     for (uint32_t seed = 0; seed < 6; ++seed) {
@@ -134,7 +140,7 @@ TEST(BookLoad, EveryLineStoredAndTheDrawnLineWinsSharedPositions) {
     }
 }
 
-TEST(BookLoad, TranspositionHasOneEntry) {
+TEST_F(BookLoad, TranspositionHasOneEntry) {
     const std::vector<Line> lines = {{e4, e5, nf3, nc6, bb5}, {nf3, e5, e4, nc6, bc4}};
     DrawnLoad load = loadDrawn(2, 0, [&](int) { return bookText(2, lines); });
     ASSERT_TRUE(load.loaded);
@@ -143,7 +149,7 @@ TEST(BookLoad, TranspositionHasOneEntry) {
     EXPECT_EQ(bookMoveAfter({nf3, e5, e4, nc6}), drawn);
 }
 
-TEST(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
+TEST_F(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     const std::string path = scratchFile("one.book");
     writeFile(path, bookText(1, {{e4, e5}}));
     ASSERT_TRUE(newGame(StartFen, false));
@@ -163,7 +169,7 @@ TEST(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     EXPECT_EQ(slot.score, 1234u);
 }
 
-TEST(BookLoad, EmptyLineCountsUnlessItIsDrawn) {
+TEST_F(BookLoad, EmptyLineCountsUnlessItIsDrawn) {
     for (bool emptyDrawn : {false, true}) {
         SCOPED_TRACE(emptyDrawn ? "the empty line is drawn" : "another line is drawn");
         DrawnLoad load = loadDrawn(3, 4, [&](int chosen) {
@@ -177,7 +183,7 @@ TEST(BookLoad, EmptyLineCountsUnlessItIsDrawn) {
     }
 }
 
-TEST(BookLoad, IllegalFirstMoveFailsAtOnce) {
+TEST_F(BookLoad, IllegalFirstMoveFailsAtOnce) {
     DrawnLoad load = loadDrawn(3, 5, [](int chosen) {
         std::vector<Line> lines = {{e4, e5}, {d4, d5}, {c4, c5}};
         lines[chosen == 0 ? 1 : 0] = {quiet(E2, E5), e5};
@@ -189,7 +195,7 @@ TEST(BookLoad, IllegalFirstMoveFailsAtOnce) {
     EXPECT_EQ(bookMoveAfter({}), 0);
 }
 
-TEST(BookLoad, LineBrokenPartWayIsTakenBackAndStoresNothing) {
+TEST_F(BookLoad, LineBrokenPartWayIsTakenBackAndStoresNothing) {
     DrawnLoad load = loadDrawn(3, 1, [](int chosen) {
         const int broken = chosen == 2 ? 1 : 2;
         const int good = chosen == 0 ? 1 : 0;
@@ -208,7 +214,7 @@ TEST(BookLoad, LineBrokenPartWayIsTakenBackAndStoresNothing) {
     EXPECT_EQ(bookMoveAfter({c4}), 0);
 }
 
-TEST(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
+TEST_F(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
     for (int header : {1, 2, 4, 9}) {
         SCOPED_TRACE(header);
         const std::string path = scratchFile("count.book");
@@ -223,7 +229,7 @@ TEST(BookLoad, CountThatDisagreesFailsAfterStoringEveryLine) {
     }
 }
 
-TEST(BookLoad, DamagedFilesFail) {
+TEST_F(BookLoad, DamagedFilesFail) {
     const std::string firstLine = record({e4, e5});
     const struct {
         const char* name;
@@ -254,7 +260,7 @@ TEST(BookLoad, DamagedFilesFail) {
     EXPECT_FALSE(loadBook(scratchFile("missing.book").c_str(), 0));
 }
 
-TEST(BookLoad, NothingLoadedAwayFromTheStartPosition) {
+TEST_F(BookLoad, NothingLoadedAwayFromTheStartPosition) {
     const char* fens[] = {
         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -",

@@ -1,8 +1,8 @@
-// The position checks, as test expectations.
+// The position's self-checks, as test expectations.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "tests/position_check.h"
+#include "position/position.h"
 
-#define EXPECT_CONSISTENT() EXPECT_EQ(positionMismatch(), "")
+#define EXPECT_CONSISTENT() EXPECT_STREQ(positionMismatch(), "")

@@ -1,11 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "position/position.h"
 #include "search/search.h"
 
 namespace {
+
+// The tests set positions up and write the history by hand; each puts back
+// the position, the history and the GameState that it found.
+class DrawRules : public testing::Test {
+protected:
+    void TearDown() override {
+        pos = keptPosition_;
+        std::copy(keptHistory_.begin(), keptHistory_.end(), history);
+        historyTop = history + keptTop_;
+        gameState = keptGame_;
+        rightsAtSetup = keptRights_;
+    }
+
+private:
+    const Position keptPosition_ = pos;
+    const std::vector<HistoryEntry> keptHistory_{history, history + HistorySize};
+    const std::ptrdiff_t keptTop_ = historyTop - history;
+    const GameState keptGame_ = gameState;
+    const uint16_t keptRights_ = rightsAtSetup;
+};
+
+class IsDraw : public DrawRules {};
+class WouldRepeat : public DrawRules {};
 
 // Enough pawns that material never decides.
 constexpr char Pawns[] = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -";
@@ -24,7 +50,7 @@ void repeatAt(std::initializer_list<int> distances) {
         (historyTop - d)->key = historyTop->key;
 }
 
-TEST(IsDraw, Material) {
+TEST_F(IsDraw, Material) {
     struct Case {
         const char* fen;
         bool draw;
@@ -43,7 +69,7 @@ TEST(IsDraw, Material) {
     }
 }
 
-TEST(IsDraw, FiftyMoveClock) {
+TEST_F(IsDraw, FiftyMoveClock) {
     ASSERT_TRUE(setupPosition(Pawns));
     writeHistory(100);
     EXPECT_FALSE(isDraw(1));
@@ -51,7 +77,7 @@ TEST(IsDraw, FiftyMoveClock) {
     EXPECT_TRUE(isDraw(1));
 }
 
-TEST(IsDraw, RepetitionsOfTheSameSideToMove) {
+TEST_F(IsDraw, RepetitionsOfTheSameSideToMove) {
     ASSERT_TRUE(setupPosition(Pawns));
     struct Case {
         int clock;
@@ -71,7 +97,7 @@ TEST(IsDraw, RepetitionsOfTheSameSideToMove) {
     }
 }
 
-TEST(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
+TEST_F(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
     ASSERT_TRUE(setupPosition(Pawns));
     // Entry 4 is the position right after a capture; the top has clock 6.
     writeHistory(10);
@@ -86,7 +112,7 @@ TEST(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
 
 // A long game can have its stack cut back, so a clock may count plies that
 // are no longer there.
-TEST(IsDraw, ScanStopsAtTheFirstEntry) {
+TEST_F(IsDraw, ScanStopsAtTheFirstEntry) {
     ASSERT_TRUE(setupPosition(Pawns));
     writeHistory(6);
     for (int i = 0; i <= 6; ++i)
@@ -114,7 +140,7 @@ bool drawAfter(Move m, uint8_t count) {
     return draw;
 }
 
-TEST(WouldRepeat, KnightGoingBack) {
+TEST_F(WouldRepeat, KnightGoingBack) {
     ASSERT_TRUE(setupPosition(StartFen));
     const Move out = encodeMove(G1, F3, Quiet), back = encodeMove(F3, G1, Quiet);
     const Move blackOut = encodeMove(G8, F6, Quiet), blackBack = encodeMove(F6, G8, Quiet);
@@ -139,7 +165,7 @@ TEST(WouldRepeat, KnightGoingBack) {
     EXPECT_FALSE(wouldRepeat(encodeMove(F6, G8, Capture), 1));
 }
 
-TEST(WouldRepeat, WhiteKingGoingBack) {
+TEST_F(WouldRepeat, WhiteKingGoingBack) {
     ASSERT_TRUE(setupPosition("4k3/8/8/8/8/8/p7/4K3 w - -"));
     const Move out = encodeMove(E1, D1, Quiet), back = encodeMove(D1, E1, Quiet);
     const Move blackOut = encodeMove(E8, D8, Quiet), blackBack = encodeMove(D8, E8, Quiet);

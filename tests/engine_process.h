@@ -20,6 +20,7 @@
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
+#include "tests/scratch.h"
 
 // Sanitized builds run the engine many times slower, so a wall-clock bound
 // that only a release build keeps is widened by this much there.
@@ -41,20 +42,18 @@ inline std::string shippedBook() {
 }
 
 // One engine, started by the constructor. However the test ends, the
-// destructor kills an engine still running, reaps it, closes the pipes and
-// removes the directory, so an early ASSERT leaves nothing behind.
+// destructor kills an engine still running, reaps it and closes the pipes,
+// and then the directory goes, so an early ASSERT leaves nothing behind.
 class EngineProcess {
 public:
     // Starts in a new temporary directory, with a copy of the given book
     // there when one is named; started() tells whether it all worked.
     explicit EngineProcess(const std::string& book = "") {
         signal(SIGPIPE, SIG_IGN);  // an engine that died must fail the test, not end it
-        char name[] = "/tmp/trovik-test-XXXXXX";
-        if (!mkdtemp(name))
+        if (!directory_.made())
             return;
-        directory_ = name;
         std::error_code error;
-        if (!book.empty() && !std::filesystem::copy_file(book, directory_ + "/Trovik.book", error))
+        if (!book.empty() && !std::filesystem::copy_file(book, directory_.file("Trovik.book"), error))
             return;
         int toEngine[2], fromEngine[2];
         if (pipe2(toEngine, O_CLOEXEC) != 0)
@@ -70,7 +69,7 @@ public:
             dup2(toEngine[0], 0);
             dup2(fromEngine[1], 1);
             dup2(fromEngine[1], 2);  // as the real front end joins them
-            if (chdir(directory_.c_str()) != 0)
+            if (chdir(directory_.path().c_str()) != 0)
                 _exit(127);
             execl(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr);
             _exit(127);
@@ -88,10 +87,6 @@ public:
         closeInput();
         if (output_ >= 0)
             close(output_);
-        if (!directory_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(directory_, ignored);
-        }
     }
 
     EngineProcess(const EngineProcess&) = delete;
@@ -99,7 +94,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
-    const std::string& directory() const { return directory_; }
+    const std::string& directory() const { return directory_.path(); }
 
     void send(const std::string& text) {
         ssize_t written = write(input_, text.data(), text.size());
@@ -176,7 +171,7 @@ public:
     }
 
     std::string log() const {
-        std::ifstream file(directory_ + "/Trovik.log");
+        std::ifstream file(directory_.file("Trovik.log"));
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
@@ -184,9 +179,9 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int input_ = -1;   // the engine's standard input
-    int output_ = -1;  // its standard output and error
-    std::string directory_;
+    int input_ = -1;        // the engine's standard input
+    int output_ = -1;       // its standard output and error
+    ScratchDir directory_;  // removed after the destructor's body has ended the engine
     std::string pending_;
 };
 

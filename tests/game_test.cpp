@@ -18,16 +18,16 @@ bool play(const char* text) { return playGameMove(textToMove(text)); }
 }  // namespace
 
 TEST(GameMove, NoMoveChangesNothing) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     Position saved = pos;
     EXPECT_FALSE(playGameMove(0));
-    EXPECT_EQ(positionDifference(pos, saved), "");
+    EXPECT_STREQ(positionDifference(pos, saved), "");
     EXPECT_EQ(historyTop, history);
     EXPECT_EQ(gameState.sideToMove, White);
 }
 
 TEST(GameMove, CastlingIsSettledAtOnce) {
-    ASSERT_TRUE(setUp(Corners));
+    ASSERT_TRUE(setupPosition(Corners));
     ASSERT_TRUE(play("e1g1"));
     EXPECT_EQ(pos.kingSquare[White], G1);
     EXPECT_EQ(pos.castling, BlackShortRight | BlackLongRight | WhiteCastledShort);
@@ -46,7 +46,7 @@ TEST(GameMove, CastlingIsSettledAtOnce) {
 }
 
 TEST(GameMove, GameStateFollowsTheGame) {
-    ASSERT_TRUE(setUp("4k3/8/8/8/3p4/8/4P3/4K3 b - -"));
+    ASSERT_TRUE(setupPosition("4k3/8/8/8/3p4/8/4P3/4K3 b - -"));
     ASSERT_TRUE(play("e8d8"));
     EXPECT_EQ(gameState.sideToMove, White);
     EXPECT_EQ(pos.sideToMove, White);
@@ -69,7 +69,7 @@ TEST(GameMove, GameStateFollowsTheGame) {
 // re-based so that the game and the deepest search line always fit, and the
 // entries the draw test can reach stay in place.
 TEST(GameMove, LongGameKeepsWhatTheDrawTestReads) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     const char* blackFirst[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
     std::vector<uint64_t> keys{pos.hashKey};
@@ -117,7 +117,7 @@ struct GameSnapshot {
 GameSnapshot snapshot() { return {pos, std::vector<HistoryEntry>(history, historyTop + 1), gameState}; }
 
 void expectSame(const GameSnapshot& a, const GameSnapshot& b) {
-    EXPECT_EQ(positionDifference(a.position, b.position), "");
+    EXPECT_STREQ(positionDifference(a.position, b.position), "");
     ASSERT_EQ(a.history.size(), b.history.size());
     for (size_t i = 0; i < a.history.size(); ++i) {
         EXPECT_EQ(a.history[i].key, b.history[i].key) << i;
@@ -147,7 +147,7 @@ TEST(TakeBack, GivesBackTheGameAsItWas) {
         for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
             shuffle.push_back(move);
     const Case cases[] = {
-        {"castlings", Corners, {"e1g1", "e8c8"}, {"h2h3", "a8b8"}},
+        {"castlings", Corners, {"e1g1"}, {"e8c8", "f1e1"}},
         {"en passant and promotion", "4k3/1P6/8/8/3p4/8/4P3/4K3 w - -", {"e2e4"}, {"d4e3", "b7b8q"}},
         {"a repetition under way", StartFen, {"g1f3", "g8f6", "f3g1", "f6g8"}, {"g1f3", "g8f6"}},
         {"a game long enough to re-base the history", StartFen, shuffle, {"e2e4", "e7e5"}},
@@ -155,7 +155,6 @@ TEST(TakeBack, GivesBackTheGameAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(newGame(c.fen, false));
-        rightsAtSetup = pos.castling & AllRights;
         for (const char* move : c.played)
             ASSERT_TRUE(play(move)) << move;
         GameSnapshot before = snapshot();

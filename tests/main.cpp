@@ -19,6 +19,8 @@ static void holdBackSlowTests() {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     holdBackSlowTests();
+    // Where assertions are kept, every make and unmake is checked.
+    positionChecks = true;
     initTables();
     initPieceSquareTables();
     clearHashTable();

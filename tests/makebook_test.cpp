@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "engine/engine.h"
+#include "tests/scratch.h"
 
 using Line = std::vector<Move>;
 
@@ -22,14 +23,6 @@ static const std::string ShippedSource = [] {
     std::string tree = TROVIK_TEST_DATA;
     return tree.erase(tree.rfind("/tests/data")) + "/book/openings.txt";
 }();
-
-static std::string scratchDir() {
-    static std::string dir = [] {
-        std::string pattern = ::testing::TempDir() + "trovik-makebook-XXXXXX";
-        return std::string(mkdtemp(pattern.data()));
-    }();
-    return dir;
-}
 
 static std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,8 +34,9 @@ struct ToolRun {
     std::string errors;
 };
 
+// The tool's errors, and a source given as text, go into files beside the book.
 static ToolRun makebook(const std::string& source, const std::string& book) {
-    const std::string errors = scratchDir() + "/errors.txt";
+    const std::string errors = book + ".errors";
     const std::string command =
         std::string(TROVIK_TOOLS) + " makebook '" + source + "' '" + book + "' >/dev/null 2>'" + errors + "'";
     int status = std::system(command.c_str());
@@ -50,7 +44,7 @@ static ToolRun makebook(const std::string& source, const std::string& book) {
 }
 
 static ToolRun makebookFromText(const std::string& text, const std::string& book) {
-    const std::string source = scratchDir() + "/source.txt";
+    const std::string source = book + ".txt";
     std::ofstream(source, std::ios::trunc) << text;
     return makebook(source, book);
 }
@@ -79,7 +73,22 @@ static bool parseBook(const std::string& bytes, std::vector<Line>& lines) {
 static Move quiet(int from, int to) { return encodeMove(from, to, Quiet); }
 static Move capture(int from, int to) { return encodeMove(from, to, Capture); }
 
-TEST(Makebook, WritesTheLinesOfAlgebraicNotation) {
+// Each test writes its books into a directory of its own, and leaves the
+// table as a new game finds it.
+class BookScratch : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch.made()); }
+    void TearDown() override { clearSearchState(); }
+
+    std::string scratchFile(const std::string& name) const { return scratch.file(name); }
+
+    ScratchDir scratch{"trovik-makebook"};
+};
+
+class Makebook : public BookScratch {};
+class ShippedBook : public BookScratch {};
+
+TEST_F(Makebook, WritesTheLinesOfAlgebraicNotation) {
     const std::string source =
         "# castling on both wings, move numbers and a trailing comment\n"
         "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 O-O  # Italian\n"
@@ -95,7 +104,7 @@ TEST(Makebook, WritesTheLinesOfAlgebraicNotation) {
          quiet(B8, D7), encodeMove(B7, A8, CapturePromoQueen)},
         {quiet(E2, E4), quiet(E7, E5), quiet(D1, H5), quiet(B8, C6), quiet(F1, C4), quiet(G8, F6), capture(H5, F7)},
     };
-    const std::string book = scratchDir() + "/small.book";
+    const std::string book = scratchFile("small.book");
     ToolRun run = makebookFromText(source, book);
     ASSERT_EQ(run.status, 0) << run.errors;
     std::vector<Line> lines;
@@ -104,7 +113,7 @@ TEST(Makebook, WritesTheLinesOfAlgebraicNotation) {
     EXPECT_EQ(readFile(book).substr(0, 2), "4\n");
 }
 
-TEST(Makebook, BadMoveStopsWithItsLineNumber) {
+TEST_F(Makebook, BadMoveStopsWithItsLineNumber) {
     std::string tooLong;
     for (int i = 0; i < 17; ++i)
         tooLong += "Nf3 Nf6 Ng1 Ng8 ";
@@ -122,7 +131,7 @@ TEST(Makebook, BadMoveStopsWithItsLineNumber) {
         {"check without its mark", "1. e4 f5 2. Qh5\n", 1},
         {"more than 64 moves", tooLong + "\n", 1},
     };
-    const std::string book = scratchDir() + "/bad.book";
+    const std::string book = scratchFile("bad.book");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         std::remove(book.c_str());
@@ -135,7 +144,7 @@ TEST(Makebook, BadMoveStopsWithItsLineNumber) {
     }
 }
 
-TEST(Makebook, WarnsOfAPositionThatFindsItsBucketFull) {
+TEST_F(Makebook, WarnsOfAPositionThatFindsItsBucketFull) {
     // After these three openings White is to move in three positions that
     // share one bucket of the table, which holds two.
     const std::vector<Line> openings = {
@@ -165,7 +174,7 @@ TEST(Makebook, WarnsOfAPositionThatFindsItsBucketFull) {
         "1. e4 h5 2. a4 b6 3. d4\n"
         "# the third position has no room left\n"
         "1. e4 b6 2. Qe2 g5 3. d4\n";
-    const std::string book = scratchDir() + "/crowded.book";
+    const std::string book = scratchFile("crowded.book");
     ToolRun run = makebookFromText(source, book);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.errors.find(":4: warning: the position before 3. d4 has no book entry"), std::string::npos)
@@ -186,8 +195,8 @@ static int unitsOf(int colour) {
 
 // Every shipped line is legal, of a sensible length, and ends quietly with the
 // material even: the engine leaves the book in a position it can play.
-TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
-    const std::string book = scratchDir() + "/" + BookFileName;
+TEST_F(ShippedBook, CompilesAndEveryLineEndsBalanced) {
+    const std::string book = scratchFile(BookFileName);
     ToolRun run = makebook(ShippedSource, book);
     ASSERT_EQ(run.status, 0) << run.errors;
     std::vector<Line> lines;
@@ -233,8 +242,8 @@ TEST(ShippedBook, CompilesAndEveryLineEndsBalanced) {
 }
 
 // Positions that share a table bucket take its two slots, so none is lost.
-TEST(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
-    const std::string book = scratchDir() + "/every.book";
+TEST_F(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
+    const std::string book = scratchFile("every.book");
     ToolRun run = makebook(ShippedSource, book);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
@@ -265,10 +274,10 @@ TEST(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
 }
 
 // The build keeps the engine's run directory supplied with the compiled book.
-TEST(ShippedBook, RunDirectoryHoldsTheCompiledBook) {
+TEST_F(ShippedBook, RunDirectoryHoldsTheCompiledBook) {
     std::string runDir = TROVIK_BINARY;
     runDir.erase(runDir.rfind('/'));
-    const std::string book = scratchDir() + "/fresh.book";
+    const std::string book = scratchFile("fresh.book");
     ASSERT_EQ(makebook(ShippedSource, book).status, 0);
     const std::string built = readFile(runDir + "/" + BookFileName);
     EXPECT_FALSE(built.empty());

@@ -78,8 +78,8 @@ const Line Lines[] = {
 TEST(MakeMove, LinesStayConsistentAndUnwind) {
     for (const Line& line : Lines) {
         SCOPED_TRACE(std::string(line.fen) + " : " + line.moves);
-        ASSERT_TRUE(setUp(line.fen));
-        ASSERT_EQ(positionMismatch(), "");
+        ASSERT_TRUE(setupPosition(line.fen));
+        ASSERT_STREQ(positionMismatch(), "");
         std::vector<Position> before;
         std::vector<Move> made;
         for (const std::string& text : words(line.moves)) {
@@ -97,14 +97,14 @@ TEST(MakeMove, LinesStayConsistentAndUnwind) {
             EXPECT_CONSISTENT();
             unmakeMove(move, undo);
             EXPECT_EQ(historyTop, top);
-            EXPECT_EQ(positionDifference(pos, saved), "");
+            EXPECT_STREQ(positionDifference(pos, saved), "");
             makeMove(move, undo);
             before.push_back(saved);
             made.push_back(move);
         }
         for (int ply = int(made.size()) - 1; ply >= 0; --ply) {
             unmakeMove(made[ply], undoStack[ply]);
-            EXPECT_EQ(positionDifference(pos, before[ply]), "") << "unwinding ply " << ply;
+            EXPECT_STREQ(positionDifference(pos, before[ply]), "") << "unwinding ply " << ply;
             EXPECT_CONSISTENT();
         }
         EXPECT_EQ(historyTop, history);
@@ -141,7 +141,7 @@ const KeyCase KeyCases[] = {
 TEST(MakeMove, KeyChangesByExactlyTheTouchedEntries) {
     for (const KeyCase& c : KeyCases) {
         SCOPED_TRACE(std::string(c.fen) + " : " + c.before + " : " + c.move);
-        ASSERT_TRUE(setUp(c.fen));
+        ASSERT_TRUE(setupPosition(c.fen));
         int ply = 0;
         makeLine(c.before, ply);
         UndoBlock& undo = enterNode(ply);
@@ -156,7 +156,7 @@ TEST(MakeMove, KeyChangesByExactlyTheTouchedEntries) {
 }
 
 TEST(MakeMove, KingTripTakesRightsOutOfTheKeyOnce) {
-    ASSERT_TRUE(setUp(Corners));
+    ASSERT_TRUE(setupPosition(Corners));
     uint64_t start = pos.hashKey;
     int ply = 0;
     makeLine("e1e2 e8e7 e2e1 e7e8", ply);
@@ -168,7 +168,7 @@ TEST(MakeMove, KingTripTakesRightsOutOfTheKeyOnce) {
 }
 
 TEST(MakeMove, HalfmoveClockCountsFromTheLastIrreversibleMove) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     // Knight moves count up; pawn moves, captures and castlings restart.
     const std::pair<const char*, int> moves[] = {
         {"g1f3", 1}, {"b8c6", 2}, {"e2e4", 0}, {"c6d4", 1}, {"f3d4", 0}, {"e7e5", 0}, {"d4f3", 1},
@@ -209,7 +209,7 @@ TEST(MakeMove, CastlingBeforeAndAfterSettling) {
         std::string fen = Corners;
         if (c.colour == Black)
             fen[fen.find(" w ") + 1] = 'b';
-        ASSERT_TRUE(setUp(fen.c_str()));
+        ASSERT_TRUE(setupPosition(fen.c_str()));
         uint16_t rights = c.colour == White ? WhiteShortRight | WhiteLongRight : BlackShortRight | BlackLongRight;
         uint16_t pending = c.colour == White ? WhitePending : BlackPending;
         uint16_t otherSide = uint16_t(pos.castling & ~rights);
@@ -239,12 +239,12 @@ TEST(MakeMove, CastlingBeforeAndAfterSettling) {
         EXPECT_CONSISTENT();
 
         unmakeMove(move, undo);
-        EXPECT_EQ(positionDifference(pos, saved), "");
+        EXPECT_STREQ(positionDifference(pos, saved), "");
     }
 }
 
 TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
-    ASSERT_TRUE(setUp("k7/4P3/8/8/8/8/8/4K3 w - -"));
+    ASSERT_TRUE(setupPosition("k7/4P3/8/8/8/8/8/4K3 w - -"));
     UndoBlock& undo = enterNode(0);
     makeMove(parse("e7e8n"), undo);
     EXPECT_EQ(pos.material, 3);
@@ -253,7 +253,7 @@ TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     EXPECT_EQ(pos.pieces[WhiteKnight], SquareMask[E8]);
     EXPECT_EQ(historyTop->halfmoveClock, 0);
 
-    ASSERT_TRUE(setUp("4k3/4p3/8/3P4/8/8/8/4K3 b - -"));
+    ASSERT_TRUE(setupPosition("4k3/4p3/8/3P4/8/8/8/4K3 b - -"));
     int ply = 0;
     makeLine("e7e5", ply);
     Position before = pos;
@@ -297,7 +297,7 @@ TEST(MakeMove, EnPassantOnEveryFile) {
                         fen.replace(at, size_t(digit - '0'), 1, digit);
                 fen += colour == White ? " b - -" : " w - -";
                 SCOPED_TRACE(fen);
-                ASSERT_TRUE(setUp(fen.c_str()));
+                ASSERT_TRUE(setupPosition(fen.c_str()));
 
                 auto square = [](int row, int f) { return std::string{char('a' + f), char('8' - row)}; };
                 int landing = colour == White ? 3 : 4, skipped = colour == White ? 2 : 5;
@@ -311,7 +311,7 @@ TEST(MakeMove, EnPassantOnEveryFile) {
                 EXPECT_EQ(pos.board[8 * landing + file], NoPiece);
                 EXPECT_CONSISTENT();
                 unmakeMove(capture, undo);
-                EXPECT_EQ(positionDifference(pos, before), "");
+                EXPECT_STREQ(positionDifference(pos, before), "");
             }
         }
     }

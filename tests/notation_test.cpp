@@ -11,7 +11,7 @@
 namespace {
 
 void playGame(const char* fen, const char* moves) {
-    ASSERT_TRUE(setUp(fen)) << fen;
+    ASSERT_TRUE(setupPosition(fen)) << fen;
     std::istringstream in(moves);
     for (std::string text; in >> text;)
         ASSERT_TRUE(playGameMove(textToMove(text.c_str()))) << text;
@@ -124,7 +124,7 @@ TEST(TextToMove, ReadsMovesAgainstTheGameState) {
 // The parser and the writer read the GameState, not the Position, and a
 // castling frozen by its pending bit is no castling.
 TEST(TextToMove, PendingCastlingIsAKingMove) {
-    ASSERT_TRUE(setUp(Corners));
+    ASSERT_TRUE(setupPosition(Corners));
     gameState.castling = WhiteShortRight | WhiteLongRight | WhitePending;
     EXPECT_EQ(textToMove("e1g1"), encodeMove(E1, G1, Quiet));
     EXPECT_EQ(fenOfGame(), "r3k2r/8/8/8/8/8/8/R3K2R w - -");

@@ -38,10 +38,18 @@ TEST(Options, SetInBothProtocols) {
     }
 }
 
+// Sets the level and the clock by hand, from the engine's start-up settings,
+// and leaves them so.
+class FullClockBudget : public testing::Test {
+protected:
+    void SetUp() override { resetClock(); }
+    void TearDown() override { resetClock(); }
+};
+
 // With "Full clock" the clock is shared among the moves left to the next
 // control: the last move before it gets most of what is left. A sudden-death
 // game keeps the share of 40.
-TEST(Options, FullClockSharesTheClockAmongTheMovesLeft) {
+TEST_F(FullClockBudget, SharesTheClockAmongTheMovesLeft) {
     struct Case {
         const char* moves;
         uint32_t moveNumber;
@@ -60,7 +68,6 @@ TEST(Options, FullClockSharesTheClockAmongTheMovesLeft) {
         budgetForTheWholeClock(c.moveNumber);
         EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
     }
-    setLevel("40", "0", "0");
 }
 
 // The whole clock through pipes: at move 40 of a 40-move control the engine

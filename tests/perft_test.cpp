@@ -10,6 +10,18 @@ constexpr uint64_t QuickCountLimit = 5'000'000;
 // The slow run stays within what CI can afford; the tools reach the rest.
 constexpr uint64_t SlowCountLimit = 200'000'000;
 
+// Counts that match their references already show a make or an unmake gone
+// wrong, and the check after each of their millions of moves would double
+// their time where assertions are kept: they run without it.
+class Perft : public testing::Test {
+protected:
+    void SetUp() override { positionChecks = false; }
+    void TearDown() override { positionChecks = checked_; }
+
+private:
+    const bool checked_ = positionChecks;
+};
+
 static void expectReferenceCounts(uint64_t above, uint64_t upTo) {
     int compared = 0;
     for (const ReferencePosition& position : referencePositions()) {
@@ -24,9 +36,9 @@ static void expectReferenceCounts(uint64_t above, uint64_t upTo) {
     EXPECT_GT(compared, 0) << "no reference counts read from " TROVIK_TEST_DATA "/perft.epd";
 }
 
-TEST(Perft, ReferenceCounts) { expectReferenceCounts(0, QuickCountLimit); }
+TEST_F(Perft, ReferenceCounts) { expectReferenceCounts(0, QuickCountLimit); }
 
-TEST(Perft, SlowReferenceCounts) { expectReferenceCounts(QuickCountLimit, SlowCountLimit); }
+TEST_F(Perft, SlowReferenceCounts) { expectReferenceCounts(QuickCountLimit, SlowCountLimit); }
 
 // Ranks mirrored, colours, castling rights, side to move and the en-passant
 // rank swapped.
@@ -49,7 +61,7 @@ static std::string mirrored(const std::string& fen) {
 }
 
 // Both colours' generators must agree square for square.
-TEST(Perft, MirroredTwinsCountTheSame) {
+TEST_F(Perft, MirroredTwinsCountTheSame) {
     for (const ReferencePosition& position : referencePositions()) {
         ASSERT_TRUE(setUpFen(position.fen)) << position.fen;
         uint64_t counts[3] = {perft(1), perft(2), perft(3)};
@@ -63,7 +75,7 @@ TEST(Perft, MirroredTwinsCountTheSame) {
 // The last ply is counted without making its moves; at every node of the
 // reference trees that count must equal the moves whose position survives
 // the opponent's generator: pins, checks, en passant, castling, king steps.
-TEST(Perft, LastPlyCountsAgreeWithMadeMoves) {
+TEST_F(Perft, LastPlyCountsAgreeWithMadeMoves) {
     auto madeAndKept = [] {
         const CastlingState saved = saveCastlingState();
         ScoredMove moves[MaxMoves];

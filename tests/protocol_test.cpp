@@ -60,7 +60,15 @@ struct ClockCase {
     uint32_t budgetMs;
 };
 
-TEST(Clock, BudgetFollowsTheClockAndTheLevel) {
+// Each test sets the level and the clock by hand, from the engine's start-up
+// settings, and leaves them so.
+class ClockSettings : public testing::Test {
+protected:
+    void SetUp() override { resetClock(); }
+    void TearDown() override { resetClock(); }
+};
+
+TEST_F(ClockSettings, BudgetFollowsTheClockAndTheLevel) {
     const ClockCase cases[] = {
         {"40", "0", 30000, 7470},  // (30000 - 100) / 40 centiseconds
         {"40", "0", 199, 40},      // no margin below 2 seconds
@@ -77,10 +85,9 @@ TEST(Clock, BudgetFollowsTheClockAndTheLevel) {
         setClock(c.centiseconds);
         EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " " << c.increment << " " << c.centiseconds;
     }
-    setLevel("40", "0", "0");
 }
 
-TEST(Clock, LevelFieldsThatAreNotNumbersChangeNothing) {
+TEST_F(ClockSettings, LevelFieldsThatAreNotNumbersChangeNothing) {
     setLevel("40", "0:30", "0");
     EXPECT_EQ(movesPerControl, 40u);
     EXPECT_EQ(incrementMs, 0u);
@@ -90,10 +97,9 @@ TEST(Clock, LevelFieldsThatAreNotNumbersChangeNothing) {
     setLevel("0", "0:02", "0.5");
     EXPECT_EQ(movesPerControl, 40u);
     EXPECT_EQ(incrementMs, 500u);
-    setLevel("40", "0", "0");
 }
 
-TEST(Clock, NoMoveMaySpendTheWholeClock) {
+TEST_F(ClockSettings, NoMoveMaySpendTheWholeClock) {
     for (long centiseconds : {0L, 10L, 300L, 3000L, 30000L}) {
         setClock(centiseconds);
         EXPECT_LT(spendableMs(), std::max<uint32_t>(clockMs, 1u)) << centiseconds;

@@ -1,15 +1,16 @@
 // The root control: iterative deepening steered through a scripted stand-in
 // for the root's alpha-beta search, and the principal variation.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "search/search.h"
+#include "tests/scratch.h"
 #include "tests/table_support.h"
 
 namespace {
@@ -70,23 +71,36 @@ int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
     return step.score;
 }
 
-// The log of this test process, opened once, and read from a given offset.
-const std::string& logPath() {
-    static const std::string path = [] {
-        std::string name = testing::TempDir() + "trovik-root-test-" + std::to_string(getpid()) + ".log";
-        openLog(name.c_str());
-        return name;
-    }();
-    return path;
-}
+// The log, opened in a directory of its own for one test and closed when
+// the test ends: everywhere else in the tests, as in every program but the
+// engine, its entries are dropped.
+class OpenLog {
+public:
+    OpenLog() {
+        if (directory_.made())
+            openLog(directory_.file(LogFileName).c_str());
+    }
+    ~OpenLog() {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (std::ofstream* file = logFile())
+            file->close();
+    }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
 
-std::string logSince(std::streamoff offset) {
-    std::ifstream in(logPath());
-    in.seekg(offset);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+    bool opened() const { return logFile() && logFile()->is_open(); }
+    std::string text() const {
+        std::ifstream in(directory_.file(LogFileName));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    static std::ofstream* logFile() { return dynamic_cast<std::ofstream*>(&logStream()); }
+
+    ScratchDir directory_{"trovik-root-test"};  // removed once the destructor has closed the log
+};
 
 class RootControl : public testing::Test {
 protected:
@@ -214,10 +228,11 @@ TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
 }
 
 TEST_F(RootControl, IterationsBelowDepthFiveAreNotLogged) {
-    const std::streamoff start = std::ifstream(logPath(), std::ios::ate).tellg();
+    OpenLog opened;
+    ASSERT_TRUE(opened.opened());
     run({{0}, {0}, {0}, {0}, {0}});
     ASSERT_EQ(calls.size(), 6u);
-    std::istringstream log(logSince(start));
+    std::istringstream log(opened.text());
     std::vector<int> logged;
     for (std::string line; std::getline(log, line);) {
         if (line.rfind("-E:N= ", 0) == 0)

@@ -8,6 +8,20 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
+// Each test plays games of its own and searches them on this thread; it
+// leaves the search's limits, its table and its killers as the engine starts
+// with them.
+class Search : public testing::Test {
+protected:
+    void TearDown() override {
+        depthLimit = MaxDepth;
+        stopFlag = 0;
+        engineState = Waiting;
+        clearKillers();
+        clearSearchState();
+    }
+};
+
 // Searches a set-up position on this thread, to a depth limit.
 static void searchPosition(const char* fen, uint32_t depth) {
     ASSERT_TRUE(newGame(fen, false)) << fen;
@@ -30,7 +44,7 @@ struct MateCase {
     int16_t score;
 };
 
-TEST(Search, FindsMatesWithTheirDistance) {
+TEST_F(Search, FindsMatesWithTheirDistance) {
     const MateCase cases[] = {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8099},                               // back-rank mate in one
         {"k7/8/2K5/8/8/8/8/7R w - -", 8097},                                   // mate in two
@@ -45,7 +59,7 @@ TEST(Search, FindsMatesWithTheirDistance) {
     }
 }
 
-TEST(Search, MatedAndStalematedRoots) {
+TEST_F(Search, MatedAndStalematedRoots) {
     // Black to move is checkmated: no move, mated at ply 0.
     searchPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -", 6);
     EXPECT_EQ(rootResult.move, 0);
@@ -59,7 +73,7 @@ TEST(Search, MatedAndStalematedRoots) {
     EXPECT_FALSE(mateFlag);
 }
 
-TEST(Search, HugeMaterialLeadIsNoMate) {
+TEST_F(Search, HugeMaterialLeadIsNoMate) {
     // No move mates here, however much material White has.
     searchPosition("6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K w - -", 2);
     EXPECT_FALSE(mateFlag) << rootMove();
@@ -67,19 +81,19 @@ TEST(Search, HugeMaterialLeadIsNoMate) {
     EXPECT_TRUE(isLegalMove(rootResult.move));
 }
 
-TEST(Search, WinsHangingMaterialAtSmallDepth) {
+TEST_F(Search, WinsHangingMaterialAtSmallDepth) {
     // The knight on d5 takes the queen on c7 with check, then the rook on a8.
     searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
     EXPECT_EQ(rootMove(), "d5c7");
     EXPECT_GT(rootResult.score, 200);
 }
 
-TEST(Search, BareKingsAreADraw) {
+TEST_F(Search, BareKingsAreADraw) {
     searchPosition("8/8/4k3/8/8/3K4/8/8 w - -", 6);
     EXPECT_EQ(rootResult.score, 0);
 }
 
-TEST(Search, NodeCountIsRepeatable) {
+TEST_F(Search, NodeCountIsRepeatable) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
     searchPosition(fen, 5);
     uint64_t first = searchNodes;
@@ -90,7 +104,7 @@ TEST(Search, NodeCountIsRepeatable) {
     EXPECT_GT(first, 100u);
 }
 
-TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
+TEST_F(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     ASSERT_TRUE(newGame("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -", false));
     Position before = pos;
     HistoryEntry* top = historyTop;
@@ -110,7 +124,7 @@ TEST(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     EXPECT_NE(rootResult.move, 0);
 }
 
-TEST(Search, RootAlongAFoundMateStillGetsAMove) {
+TEST_F(Search, RootAlongAFoundMateStillGetsAMove) {
     // Black is getting mated. Two plies later the table holds the new root
     // with its mate score; the search must still leave a move to play.
     searchPosition("8/2k5/8/3QK3/8/8/8/8 b - -", 10);
@@ -126,7 +140,7 @@ TEST(Search, RootAlongAFoundMateStillGetsAMove) {
     EXPECT_TRUE(isLegalMove(rootResult.move));
 }
 
-TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
+TEST_F(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
     // The queen's knights go out and back: the root has occurred once before,
     // which is no draw yet, so the engine must still pick a move.
     ASSERT_TRUE(newGame(StartFen, false));
@@ -140,7 +154,7 @@ TEST(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
     EXPECT_TRUE(isLegalMove(rootResult.move));
 }
 
-TEST(Search, DoubtedRepetitionStaysDoubted) {
+TEST_F(Search, DoubtedRepetitionStaysDoubted) {
     // The rook shuffles while the black king steps back and forth: Ra2-a1
     // would bring about the position after 2.Ra1 a third time. The table
     // still names that move from a deeper search than the one that follows.

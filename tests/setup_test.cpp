@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,7 +20,7 @@ std::string fenOfGame() {
 }  // namespace
 
 TEST(Setup, StartPosition) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     EXPECT_EQ(pos.occupied, 0xFFFF00000000FFFFull);
     EXPECT_EQ(pos.occupiedBy[White], 0x000000000000FFFFull);
     EXPECT_EQ(pos.occupiedBy[Black], 0xFFFF000000000000ull);
@@ -47,9 +48,12 @@ TEST(Setup, StartPosition) {
 
 // A new game replaces the played one and everything the search remembers of it.
 TEST(Setup, NewGameReplacesAPlayedGameWholly) {
-    ASSERT_TRUE(setUp(StartFen));
+    ASSERT_TRUE(setupPosition(StartFen));
     for (const char* text : {"e2e4", "e7e5", "e1e2"})
         ASSERT_TRUE(playGameMove(textToMove(text)));
+    // A search went deeper than the game: its line stands above the top.
+    historyTop[1] = {0x5EA5C4ull, encodeMove(E7, E6, Quiet), 0};
+    historyTop[2] = {0x5EA5C5ull, encodeMove(E2, E1, Quiet), 1};
     mateFlag = 1;
     searchAge = 7;
     storeHash(SearchStore, 3, 25, Exact, textToMove("e7e6"));
@@ -57,7 +61,10 @@ TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     ASSERT_TRUE(newGame(StartFen, false));
     EXPECT_EQ(pos.hashKey, startPositionKey());
     EXPECT_EQ(historyTop, history);
-    EXPECT_EQ(history[1].key, 0u);
+    EXPECT_EQ(history[0].move, 0);
+    EXPECT_TRUE(std::all_of(history + 1, history + HistorySize, [](const HistoryEntry& entry) {
+        return entry.key == 0 && entry.move == 0 && entry.halfmoveClock == 0;
+    })) << "an entry of the old game or its search is left";
     EXPECT_EQ(pos.castling, 0x1B);
     EXPECT_EQ(fenOfGame(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_EQ(mateFlag, 0);
@@ -104,14 +111,14 @@ const Accepted AcceptedTexts[] = {
 TEST(Setup, AcceptedTexts) {
     for (const Accepted& a : AcceptedTexts) {
         SCOPED_TRACE(a.text);
-        ASSERT_TRUE(setUp(a.text));
+        ASSERT_TRUE(setupPosition(a.text));
         EXPECT_EQ(fenOfGame(), a.fen);
         EXPECT_EQ(pos.epSquare, 0);
         EXPECT_CONSISTENT();
         // The written text sets up the same position again.
         uint64_t key = pos.hashKey;
         uint16_t castling = pos.castling;
-        ASSERT_TRUE(setUp(a.fen));
+        ASSERT_TRUE(setupPosition(a.fen));
         EXPECT_EQ(pos.hashKey, key);
         EXPECT_EQ(pos.castling, castling);
         EXPECT_EQ(fenOfGame(), a.fen);
@@ -124,7 +131,7 @@ TEST(Setup, CastlingField) {
     };
     for (auto [field, castling] : fields) {
         std::string text = std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + field + " -";
-        ASSERT_TRUE(setUp(text.c_str())) << text;
+        ASSERT_TRUE(setupPosition(text.c_str())) << text;
         EXPECT_EQ(pos.castling, castling) << text;
     }
 }
@@ -179,7 +186,7 @@ const char* const RejectedTexts[] = {
 TEST(Setup, RejectedTextsLoseNothing) {
     for (const char* text : RejectedTexts) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(setUp(StartFen));
+        ASSERT_TRUE(setupPosition(StartFen));
         for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"})
             ASSERT_TRUE(playGameMove(textToMove(move)));
         HistoryEntry savedHistory[8];
@@ -192,7 +199,7 @@ TEST(Setup, RejectedTextsLoseNothing) {
         HashSlot savedSlot = slot;
 
         EXPECT_FALSE(newGame(text, true));
-        EXPECT_EQ(positionDifference(pos, saved), "");
+        EXPECT_STREQ(positionDifference(pos, saved), "");
         EXPECT_EQ(historyTop, savedTop);
         EXPECT_EQ(std::memcmp(history, savedHistory, sizeof savedHistory), 0);
         EXPECT_EQ(std::memcmp(gameState.board, savedGame.board, 64), 0);

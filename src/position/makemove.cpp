@@ -400,9 +400,15 @@ void saveUndoBlock(UndoBlock& undo) {
     undo.savedEp = pos.epSquare;
 }
 
-void makeMove(Move move, UndoBlock& undo) { Make[pos.sideToMove](move, undo); }
+void makeMove(Move move, UndoBlock& undo) {
+    Make[pos.sideToMove](move, undo);
+    assert(positionHolds("makeMove"));
+}
 
-void unmakeMove(Move move, const UndoBlock& undo) { Unmake[pos.sideToMove ^ 1](move, undo); }
+void unmakeMove(Move move, const UndoBlock& undo) {
+    Unmake[pos.sideToMove ^ 1](move, undo);
+    assert(positionHolds("unmakeMove"));
+}
 
 uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }
 

@@ -230,3 +230,24 @@ char* moveToText(char* buffer, Move move);
 Move textToMove(const char* text);
 // Writes the GameState as a four-field FEN, at most 82 characters with the NUL.
 void writeFen(char* buffer);
+
+// ---------------------------------------------------------------------------
+// Self-checks
+
+// The castling rights that the last setup gave: the key holds a word for
+// every one of them lost since.
+extern uint16_t rightsAtSetup;
+
+// "" when every view of the Position and the history's top key agree with
+// what the board and the king squares give, else the first disagreement.
+// The text lasts until the next check that fails.
+const char* positionMismatch();
+// "" when the two records are equal field by field, else the first field that differs.
+const char* positionDifference(const Position& a, const Position& b);
+
+// Builds that keep assertions assert this after every make and unmake. While
+// positionChecks is set, as the tests and the position fuzz targets set it,
+// it runs positionMismatch() and, when that finds a fault, writes it to
+// standard error and returns false.
+extern bool positionChecks;
+bool positionHolds(const char* after);

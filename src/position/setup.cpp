@@ -3,6 +3,7 @@
 // position is known to the draw rules. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history and the GameState as they were.
+#include <algorithm>
 #include <cstdlib>
 
 #include "position/position.h"
@@ -219,10 +220,11 @@ bool setupPosition(const char* text) {
         return false;
     pos = candidate;
 
-    for (HistoryEntry* entry = historyTop; entry >= history; --entry)
-        *entry = HistoryEntry{};
+    // The whole history: a search line above the game's top leaves moves there.
+    std::fill(history, history + HistorySize, HistoryEntry{});
     historyTop = history;
     history[0].key = pos.hashKey;
+    rightsAtSetup = pos.castling & AllRights;
     refreshGameState();
     gameState.moveNumber = moveNumber;
     return true;
