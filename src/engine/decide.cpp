@@ -25,15 +25,6 @@ WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)()) {
     }
 }
 
-Move firstLegalMove() {
-    ScoredMove list[MaxMoves];
-    ScoredMove* end = generateMoves[pos.sideToMove](list);
-    for (ScoredMove* m = list; end && m < end; ++m)
-        if (isLegalMove(m->move))
-            return m->move;
-    return 0;
-}
-
 Move bookMove() {
     loadPendingBook();
     if (!ownBook)

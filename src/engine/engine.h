@@ -260,8 +260,6 @@ void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)());
 
 // The book's move for the current position, 0 when it has none.
 Move bookMove();
-// The first legal move in generation order, or 0 when there is none.
-Move firstLegalMove();
 // The first search after a book move gets a longer budget.
 void lengthenFirstMoveOutOfBook();
 // Searches the current position for the move's time (the budget, or the

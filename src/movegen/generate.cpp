@@ -95,3 +95,21 @@ bool isLegalMove(Move move) {
     restoreCastlingState(saved);
     return legal;
 }
+
+Move firstLegalMove() {
+    ScoredMove list[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    for (ScoredMove* m = list; end && m < end; ++m)
+        if (isLegalMove(m->move))
+            return m->move;
+    return 0;
+}
+
+uint32_t legalMoveCount() {
+    ScoredMove list[MaxMoves];
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    uint32_t count = 0;
+    for (ScoredMove* m = list; end && m < end; ++m)
+        count += isLegalMove(m->move);
+    return count;
+}

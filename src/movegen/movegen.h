@@ -54,6 +54,10 @@ inline void restoreCastlingState(const CastlingState& saved) {
 // A move of the side to move that is generated and does not leave its king
 // capturable. The position is unchanged on return.
 bool isLegalMove(Move move);
+// The first legal move in generation order, or 0 when there is none.
+Move firstLegalMove();
+// How many legal moves the side to move has.
+uint32_t legalMoveCount();
 
 // The number of leaf positions of all legal move sequences of the given depth
 // from the current position, a move being legal when the opponent's full

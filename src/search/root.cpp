@@ -46,15 +46,6 @@ void startRootMove(Move move) {
     publishRootProgress(move);
 }
 
-static uint32_t countLegalMoves() {
-    ScoredMove list[MaxMoves];
-    ScoredMove* end = generateMoves[pos.sideToMove](list);
-    uint32_t count = 0;
-    for (ScoredMove* m = list; end && m < end; ++m)
-        count += isLegalMove(m->move);
-    return count;
-}
-
 // Every checkpoint this many nodes apart: a few hundredths of a second.
 constexpr uint64_t CheckpointNodes = 1 << 16;
 
@@ -82,6 +73,8 @@ static bool playable(Move move) { return move != 0 && isLegalMove(move); }
 // The walk ends here with this mark and a blank.
 static void endVariation(char* text, const char* mark) { std::strcat(std::strcpy(text, mark), " "); }
 
+static void writeMoveAndLine(char* text, Move move, int count);
+
 void principalVariation(char* text, int count) {
     *text = 0;
     if (count == 0)
@@ -100,46 +93,34 @@ void principalVariation(char* text, int count) {
         endVariation(text, VariationEndNoEntry);
         return;
     }
+    writeMoveAndLine(text, move, count - 1);
+}
+
+// The move, then the table's line of count moves from the position it leads to.
+static void writeMoveAndLine(char* text, Move move, int count) {
     text = moveToText(text, move);
     *text++ = ' ';
     PlyRecord* record = currentPly;
     saveUndoBlock(record->undo);
     makeMove(move, record->undo);
     currentPly = record + 1;
-    principalVariation(text, count - 1);
+    principalVariation(text, count);
     currentPly = record;
     unmakeMove(move, record->undo);
-}
-
-// The first legal move in generation order: the one the engine falls back on
-// in a position its search leaves without a move, should the game go on.
-static Move fallbackMove() {
-    ScoredMove list[MaxMoves];
-    ScoredMove* end = generateMoves[pos.sideToMove](list);
-    for (ScoredMove* m = list; end && m < end; ++m)
-        if (isLegalMove(m->move))
-            return m->move;
-    return 0;
 }
 
 // The line shown for a root result: its move, then the table's line after it.
 // The root's own entry may name another move, of a deeper earlier search.
 static void resultVariation(char* text, Move move, int count) {
+    // A position the search leaves without a move shows the move that the
+    // engine falls back on, should the game go on.
     if (move == 0)
-        move = fallbackMove();
+        move = firstLegalMove();
     if (move == 0) {
         principalVariation(text, count);
         return;
     }
-    text = moveToText(text, move);
-    *text++ = ' ';
-    PlyRecord* record = currentPly;
-    saveUndoBlock(record->undo);
-    makeMove(move, record->undo);
-    currentPly = record + 1;
-    principalVariation(text, count > 1 ? count - 1 : 0);
-    currentPly = record;
-    unmakeMove(move, record->undo);
+    writeMoveAndLine(text, move, count > 1 ? count - 1 : 0);
 }
 
 // The remembered result for the root sets the first depth and window, and
@@ -234,7 +215,7 @@ void iterativeDeepening() {
     currentPly = root;
     root->needsMoves = 1;
     rootDepth = firstDepth();
-    rootMoveCount = countLegalMoves();
+    rootMoveCount = legalMoveCount();
     rootMoveNumber = 0;
     publishRootProgress(0);
     int16_t alpha = -MateScore, beta = MateScore;
