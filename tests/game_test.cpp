@@ -176,3 +176,25 @@ TEST(TakeBack, NothingToTakeBackChangesNothing) {
     EXPECT_EQ(pos.hashKey, startPositionKey());
     EXPECT_FALSE(takeBack(1));
 }
+
+// xboard's "white" and "black": the en-passant square of the other side's
+// move goes, and a side that could take the king is not given the move.
+TEST(GiveMove, KeepsThePositionPlayable) {
+    ASSERT_TRUE(newGame(StartFen, false));
+    ASSERT_TRUE(play("e2e4"));
+    ASSERT_TRUE(giveMoveTo(White));
+    EXPECT_EQ(pos.sideToMove, White);
+    EXPECT_EQ(pos.epSquare, 0);
+    EXPECT_STREQ(positionMismatch(), "");
+    const uint64_t key = pos.hashKey;
+    ASSERT_TRUE(setupPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"));
+    EXPECT_EQ(key, pos.hashKey);
+    EXPECT_FALSE(isLegalMove(textToMove("d2e3")));
+
+    ASSERT_TRUE(newGame("4k3/8/8/8/8/8/4R3/4K3 b - -", false));
+    GameSnapshot before = snapshot();
+    EXPECT_FALSE(giveMoveTo(White));
+    expectSame(snapshot(), before);
+    EXPECT_TRUE(giveMoveTo(Black));
+    expectSame(snapshot(), before);
+}

@@ -302,15 +302,17 @@ bool setboardCommand() {
 
 bool quitCommand() { return false; }
 
-bool whiteCommand() {
-    stopSearch();
-    pos.sideToMove = White;
-    return true;
+void refuseCommand() {
+    sendToFrontEnd("Error (command not legal now): %s\n", command);
+    logEntry("-M: Error (command not legal now): ", command);
 }
 
-bool blackCommand() {
+// "white" and "black" give the move to that colour; one that could then take
+// the king is refused, as a position it leaves would be.
+bool sideCommand() {
     stopSearch();
-    pos.sideToMove = Black;
+    if (!giveMoveTo(command[0] == 'w' ? White : Black))
+        refuseCommand();
     return true;
 }
 
@@ -319,10 +321,8 @@ bool takeBackCommand() {
     int count = std::strcmp(command, "remove") == 0 ? 2 : 1;
     if (analyzing)
         stopSearch();
-    if (positionRefused || !takeBack(count)) {
-        sendToFrontEnd("Error (command not legal now): %s\n", command);
-        logEntry("-M: Error (command not legal now): ", command);
-    }
+    if (positionRefused || !takeBack(count))
+        refuseCommand();
     return true;
 }
 
@@ -399,7 +399,7 @@ struct Command {
 constexpr Command Commands[] = {
     {"go", true, goCommand},          {"new", true, newCommand},          {"result", true, resultCommand},
     {"level", true, levelCommand},    {"force", true, forceCommand},      {"setboard", true, setboardCommand},
-    {"quit", true, quitCommand},      {"white", true, whiteCommand},      {"black", true, blackCommand},
+    {"quit", true, quitCommand},      {"white", true, sideCommand},       {"black", true, sideCommand},
     {"st", false, stCommand},         {"sd", false, sdCommand},           {"otim", false, otimCommand},
     {"undo", false, takeBackCommand}, {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
     {"post", false, postCommand},     {"nopost", false, postCommand},     {"analyze", false, analyzeCommand},

@@ -30,6 +30,20 @@ bool isAttacked(int s, int by) {
 
 bool isInCheck() { return isAttacked(pos.kingSquare[pos.sideToMove], pos.sideToMove ^ 1); }
 
+bool giveMoveTo(int colour) {
+    if (pos.sideToMove == colour)
+        return true;
+    if (isAttacked(pos.kingSquare[colour ^ 1], colour))
+        return false;
+    if (pos.epSquare) {
+        pos.hashKey ^= HashKeys[0][pos.epSquare];
+        pos.epSquare = 0;
+        historyTop->key = pos.hashKey;
+    }
+    pos.sideToMove = colour;
+    return true;
+}
+
 void refreshGameState() {
     std::memcpy(gameState.board, pos.board, sizeof gameState.board);
     gameState.epSquare = pos.epSquare;

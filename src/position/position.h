@@ -201,6 +201,11 @@ extern GameState gameState;
 // the move number is the game's own.
 void refreshGameState();
 
+// Gives the move to the colour, as xboard's "white" and "black" do. An
+// en-passant square belongs to the other side's move, and goes with it.
+// False, with nothing changed, when the colour could then take the king.
+bool giveMoveTo(int colour);
+
 // ---------------------------------------------------------------------------
 // Setup and notation
 
