@@ -516,12 +516,18 @@ TEST(UciAnswers, StatusLinesWhileADepthRunsLong) {
     ASSERT_TRUE(engine.started());
     engine.send(std::string("uci\nposition fen ") + Middlegame + "\ngo infinite\n");
     std::vector<std::string> status;
-    std::string line, lastCompleted;
+    std::vector<long> sinceLastLine;  // for each status line, the time since the line before it
+    long lastLineTime = 0;
+    std::string line;
     while (status.size() < 2 && engine.readLine(line, 30000)) {
-        if (line.find(" pv ") != std::string::npos)
-            lastCompleted = line;
-        else if (line.find("currmove") != std::string::npos)
+        if (line.find(" pv ") != std::string::npos) {
+            lastLineTime = std::stol(infoField(line, "time"));
+        } else if (line.find("currmove") != std::string::npos) {
             status.push_back(line);
+            const long time = std::stol(infoField(line, "time"));
+            sinceLastLine.push_back(time - lastLineTime);
+            lastLineTime = time;
+        }
     }
     engine.send("stop\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line, 5000 + SanitizerSlackMs));
@@ -549,8 +555,10 @@ TEST(UciAnswers, StatusLinesWhileADepthRunsLong) {
         EXPECT_GT(std::stol(infoField(each, "nodes")), 0);
         EXPECT_GT(std::stoi(infoField(each, "hashfull")), 0);
     }
-    // A second apart, give or take the ten milliseconds between looks.
-    const long apart = std::stol(infoField(status[1], "time")) - std::stol(infoField(status[0], "time"));
-    EXPECT_GE(apart, 1000);
-    EXPECT_LT(apart, 1500 + SanitizerSlackMs);
+    // A second after the last line of either kind, give or take the ten
+    // milliseconds between looks.
+    for (long apart : sinceLastLine) {
+        EXPECT_GE(apart, 1000);
+        EXPECT_LT(apart, 1500 + SanitizerSlackMs);
+    }
 }
