@@ -428,6 +428,9 @@ bool optionCommand() {
     char* equals = std::strrchr(name, '=');
     if (equals)
         *equals = 0;
+    // The search reads the options: an analysis starts afresh with the change.
+    if (analyzing)
+        stopSearch();
     setOption(name, equals ? equals + 1 : nullptr);
     return true;
 }
