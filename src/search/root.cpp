@@ -389,7 +389,7 @@ struct SearchedLine {
     ScoredMove result;
     char variation[sizeof variationText];
 };
-static SearchedLine searchedLines[MaxLines];
+static thread_local SearchedLine searchedLines[MaxLines];
 
 // Several lines, or a chosen set of root moves. Each depth searches the root
 // once for each line, among the moves that no earlier line of that depth
