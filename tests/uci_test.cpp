@@ -32,6 +32,7 @@ TEST(Uci, HandshakeAndReadiness) {
     EXPECT_EQ(session.output,
               "id name Trovik\nid author the Trovik developers\n"
               "option name Full clock type check default false\noption name OwnBook type check default true\n"
+              "option name MultiPV type spin default 1 min 1 max 64\n"
               "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
     EXPECT_EQ(session.log,

@@ -4,6 +4,7 @@
 //   Full clock   -         check  off      the budget shares the clock among the moves
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
+//   MultiPV      -         spin   1        the lines shown for each depth, 1 to 64
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "search/search.h"
 
 bool fullClock = false;
 bool ownBook = true;
@@ -44,6 +46,7 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
+    {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
 };
 
 bool named(const Option& option, const char* name) {
