@@ -4,6 +4,8 @@
 //   Full clock   -         check  off      the budget shares the clock among the moves
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
+//   Ponder       -         check  off      UCI only (xboard: "hard", "easy"): think on the
+//                                          opponent's time
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -16,6 +18,7 @@
 
 bool fullClock = false;
 bool ownBook = true;
+bool ponder = false;
 
 namespace {
 
@@ -44,6 +47,7 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
+    {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 };
 
 bool named(const Option& option, const char* name) {
