@@ -83,12 +83,12 @@ uint32_t thinkOnAfterPonderHit(bool (*interrupted)()) {
 }
 
 void thinkToTheDepthLimit(bool (*interrupted)()) {
-    bookMovePlayed = false;
     startSearch();
     searchOnToTheDepthLimit(interrupted);
 }
 
 void searchOnToTheDepthLimit(bool (*interrupted)()) {
+    bookMovePlayed = false;
     while (waitForSearch(UINT32_MAX, interrupted) == TimeSpent) {
     }
     stopSearch();
