@@ -45,26 +45,50 @@ void lengthenFirstMoveOutOfBook() {
                                                    uint64_t(movesPerControl) * moveBudgetMs / OutOfBookControlDivisor));
 }
 
-uint32_t thinkForTheMove(bool (*interrupted)()) {
-    // Less than a depth-2 iteration may take: the search starts at depth 1.
-    constexpr uint32_t AtOnceBelowMs = 20;
+// The move's time: the budget, or the fixed time per move, never more than
+// the clock holds.
+static uint32_t timeForTheMove() {
     lengthenFirstMoveOutOfBook();
-    // Never for more than the clock holds.
-    uint32_t budget = moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
-    answerAtOnce = budget < AtOnceBelowMs;
-    startSearch();
+    return moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
+}
+
+// Waits for the running search for the move's time, then stops it.
+static void timeTheSearch(uint32_t budget, bool (*interrupted)()) {
     switch (waitForSearch(budget, interrupted)) {
     case SearchFinished: stopSearchWithExtraTime(0, interrupted); break;
     case TimeSpent: stopSearchWithExtraTime(budget, interrupted); break;
     case Interrupted: stopSearch(); break;
     }
+}
+
+uint32_t thinkForTheMove(bool (*interrupted)()) {
+    // Less than a depth-2 iteration may take: the search starts at depth 1.
+    constexpr uint32_t AtOnceBelowMs = 20;
+    const uint32_t budget = timeForTheMove();
+    answerAtOnce = budget < AtOnceBelowMs;
+    startSearch();
+    timeTheSearch(budget, interrupted);
     answerAtOnce = false;
     return budget;
 }
 
+uint32_t thinkOnAfterPonderHit(bool (*interrupted)()) {
+    const uint32_t budget = timeForTheMove();
+    const auto pondered = std::chrono::steady_clock::now() - searchStart;
+    if (pondered >= std::chrono::milliseconds(budget))
+        stopSearchWithExtraTime(0, interrupted);
+    else
+        timeTheSearch(budget, interrupted);
+    return budget;
+}
+
 void thinkToTheDepthLimit(bool (*interrupted)()) {
-    bookMovePlayed = false;
     startSearch();
+    searchOnToTheDepthLimit(interrupted);
+}
+
+void searchOnToTheDepthLimit(bool (*interrupted)()) {
+    bookMovePlayed = false;
     while (waitForSearch(UINT32_MAX, interrupted) == TimeSpent) {
     }
     stopSearch();

@@ -155,6 +155,22 @@ Move playedMove(int index);
 // changed, when the game has fewer moves.
 bool takeBack(int count);
 
+// Pondering: the reply the engine expects, made on the board while the
+// opponent thinks, and then kept or taken back.
+//
+// The table's move for the position on the board, when it is legal there and
+// the game goes on; 0 otherwise.
+Move expectedReply();
+// The same for the position after the move, which stays unplayed.
+Move expectedReplyAfter(Move move);
+// Makes the move on the board as the game's next move, without recording it.
+void makeExpectedReply(Move move);
+// The opponent played it: the game records it (and the log its key), and
+// the board, which a search may own by now, is left alone.
+void keepExpectedReply();
+// Puts the board back as it was before the move, exactly.
+void takeBackExpectedReply();
+
 // ---------------------------------------------------------------------------
 // Search thread
 
@@ -185,6 +201,9 @@ void wakeSearchThread();
 
 extern bool fullClock;  // "Full clock": spend the whole control, not a share of every control
 extern bool ownBook;    // "Own book" ("OwnBook" under UCI): play from the book
+// Pondering: xboard's "hard" and "easy", UCI's "Ponder", which only tells
+// whether the best move names the reply expected ("go ponder" always ponders).
+extern bool ponder;
 
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();
@@ -271,6 +290,12 @@ void lengthenFirstMoveOutOfBook();
 // the search answers at once, from a depth-1 iteration. Returns the time the
 // move was given, in milliseconds.
 uint32_t thinkForTheMove(bool (*interrupted)());
+// A ponder hit: the search already running on the position goes on as the
+// move's think, timed from now; one that has already run for the move's
+// time is stopped at once. Returns the time the move was given.
+uint32_t thinkOnAfterPonderHit(bool (*interrupted)());
 // Searches the current position, without a time limit, until the search ends
 // by itself at the depth limit (or a mate), or a command cuts it short.
 void thinkToTheDepthLimit(bool (*interrupted)());
+// The same for a search already running: a ponder hit.
+void searchOnToTheDepthLimit(bool (*interrupted)());

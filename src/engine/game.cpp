@@ -101,6 +101,17 @@ void replayGame(bool loadingBook, bool reportingBook) {
         applyGameMove(game.moves[i]);
 }
 
+// The expected reply while it stands on the board, and the game as it was
+// before it, restored whole: a game move cannot be unmade, only replayed.
+struct {
+    Position board;
+    HistoryEntry history[HistorySize];
+    int top;
+    GameState state;
+    Move move;
+    uint64_t key;  // after the move, for the log: the search owns the board then
+} expected;
+
 }  // namespace
 
 bool newGame(const char* fen, bool withBook) {
@@ -167,4 +178,44 @@ bool takeBack(int count) {
     allowAllRootMoves();
     logKey(pos.hashKey);
     return true;
+}
+
+Move expectedReply() {
+    if (isDraw(2))
+        return 0;
+    HashSlot* slot = probeHash();
+    Move move = slot ? Move(slot->move) : 0;
+    return move && isLegalMove(move) ? move : 0;
+}
+
+void makeExpectedReply(Move move) {
+    expected.board = pos;
+    std::copy(history, history + HistorySize, expected.history);
+    expected.top = int(historyTop - history);
+    expected.state = gameState;
+    expected.move = move;
+    applyGameMove(move);
+    expected.key = pos.hashKey;
+}
+
+void keepExpectedReply() {
+    if (game.length < MaxGameMoves)
+        game.moves[game.length++] = expected.move;
+    else
+        game.complete = false;
+    logKey(expected.key);
+}
+
+void takeBackExpectedReply() {
+    pos = expected.board;
+    std::copy(expected.history, expected.history + HistorySize, history);
+    historyTop = history + expected.top;
+    gameState = expected.state;
+}
+
+Move expectedReplyAfter(Move move) {
+    makeExpectedReply(move);
+    Move reply = expectedReply();
+    takeBackExpectedReply();
+    return reply;
 }

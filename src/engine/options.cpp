@@ -5,6 +5,8 @@
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
 //   MultiPV      -         spin   1        the lines shown for each depth, 1 to 64
+//   Ponder       -         check  off      UCI only (xboard: "hard", "easy"): think on the
+//                                          opponent's time
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -18,6 +20,7 @@
 
 bool fullClock = false;
 bool ownBook = true;
+bool ponder = false;
 
 namespace {
 
@@ -47,6 +50,7 @@ const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
     {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
+    {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 };
 
 bool named(const Option& option, const char* name) {

@@ -6,9 +6,10 @@
 //   isready      -                                     readyok, at once also while searching
 //   ucinewgame   -                                     - (a new game: the table cleared)
 //   position     startpos | fen FEN, then moves ...    "info string" for a refused position or move
-//   go           wtime btime winc binc movestogo       info lines, then bestmove ("info string"
-//                movetime depth nodes mate infinite    for an illegal move of searchmoves)
-//                searchmoves MOVES
+//   go           wtime btime winc binc movestogo       info lines, then bestmove (with "ponder P"
+//                movetime depth nodes mate infinite    when the Ponder option is on; "info string"
+//                ponder searchmoves MOVES              for an illegal move of searchmoves)
+//   ponderhit    -                                     - (the ponder becomes the move's search)
 //   stop         -                                     bestmove at once
 //   setoption    name NAME value VALUE                 - (the options of the uci reply)
 //   debug        on | off                              - ("info string" lines while on)
@@ -229,6 +230,7 @@ struct GoLimits {
     long movesToGo = 0, moveTime = NotGiven, depth = NotGiven, mate = NotGiven;
     long long nodes = NotGiven;
     bool infinite = false;
+    bool ponder = false;
     // "searchmoves": the legal moves of its list, which ends at the next of
     // go's words.
     int searchMoveCount = 0;
@@ -271,8 +273,8 @@ GoLimits readGoLimits() {
     };
     bool inMoveList = false;
     while (readLoggedArgument(word)) {
-        if (is(word, "infinite")) {
-            limits.infinite = true;
+        if (is(word, "infinite") || is(word, "ponder")) {
+            (is(word, "ponder") ? limits.ponder : limits.infinite) = true;
             inMoveList = false;
             continue;
         }
@@ -280,7 +282,7 @@ GoLimits readGoLimits() {
             inMoveList = true;
             continue;
         }
-        bool keyword = is(word, "nodes") || is(word, "ponder");
+        bool keyword = is(word, "nodes");
         for (const Field& f : Fields)
             keyword = keyword || is(word, f.name);
         inMoveList = inMoveList && !keyword;
@@ -300,11 +302,24 @@ GoLimits readGoLimits() {
     return limits;
 }
 
+// Set while "go ponder" waits for "ponderhit", and once it has come.
+bool pondering = false;
+bool ponderHit = false;
+
 // While the engine searches, "isready" and "debug" are answered at once;
-// any other command ends the search, and is read after the best move.
+// any other command ends the search, and is read after the best move. A
+// ponder's "ponderhit" is taken here, and ends only the ponder.
 bool searchInterrupted() {
     char word[TokenSize];
     while (peekCommand(word)) {
+        if (pondering && is(word, "ponderhit")) {
+            readToken(command);
+            logCommand(command);
+            skipArguments();
+            pondering = false;
+            ponderHit = true;
+            return true;
+        }
         if (!is(word, "isready") && !is(word, "debug"))
             return true;
         readToken(command);
@@ -324,38 +339,69 @@ bool watchSearch() {
     return searchInterrupted();
 }
 
-void sendBestMove() {
-    Move move = rootResult.move ? rootResult.move : firstAllowedMove();
-    char text[8] = "0000";
-    if (move)
+// "bestmove M", with "ponder P" when the Ponder option is on and the table
+// has a reply to the move.
+void sendBestMove(Move move) {
+    char text[8] = "0000", reply[8] = "";
+    if (move) {
         moveToText(text, move);
-    sendToFrontEnd("bestmove %s\n", text);
-    logEntry("move ", text);
+        if (Move expected = ponder ? expectedReplyAfter(move) : 0)
+            moveToText(reply, expected);
+    }
+    sendToFrontEnd("bestmove %s%s%s\n", text, reply[0] ? " ponder " : "", reply);
 }
 
 // The book answers a move decision in a game, a go with a clock or a time
-// for the move; it shows its move as a line of its own first. Analysis and
-// searches to a depth, a node count or a mate always search.
-bool bookAnswers(const GoLimits& limits, bool timed) {
+// for the move. Analysis and searches to a depth, a node count or a mate
+// always search.
+Move bookAnswer(const GoLimits& limits, bool timed) {
     if (!timed || limits.infinite || limits.depth != NotGiven || limits.nodes != NotGiven || limits.mate != NotGiven)
-        return false;
-    Move move = bookMove();
-    if (!move)
-        return false;
+        return 0;
+    return bookMove();
+}
+
+// The book's move, shown as a line of its own first.
+void playBookMove(Move move) {
     char text[8];
     moveToText(text, move);
     sendToFrontEnd("info depth 0 score cp 0 time 0 nodes 0 nps 0 pv %s\n", text);
     if (debugOutput)
         sendToFrontEnd("info string book move %s\n", text);
-    sendToFrontEnd("bestmove %s\n", text);
+    sendBestMove(move);
     logEntry("-M: move(book): ", text);
     bookMovePlayed = true;
-    return true;
 }
 
+// Waits for the running search until a command ends it or, unless it is
+// held, until it ends by itself; a held search that has ended waits for the
+// command. The search is not stopped.
+void waitUntilEnded(bool held) {
+    WaitOutcome outcome;
+    while ((outcome = waitForSearch(UINT32_MAX, watchSearch)) == TimeSpent) {
+    }
+    if (outcome == SearchFinished && held)
+        while (!searchInterrupted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A ponder ends with "ponderhit" or any other command, never by itself.
+void endPonder() {
+    waitUntilEnded(true);
+    pondering = false;
+    logEntry(ponderHit ? "-M: ponder hit" : "-M: ponder miss");
+}
+
+// "go", and "go ponder", which searches on the position given, the front
+// end's expected move played, without a time limit and without a best move
+// until "ponderhit" makes it the move's search from then on, or another
+// command ("stop") ends it.
 void goCommand() {
     GoLimits limits = readGoLimits();
+    pondering = limits.ponder;
+    ponderHit = false;
     if (positionRefused) {
+        if (pondering)
+            endPonder();
         sendToFrontEnd("bestmove 0000\n");
         logEntry("move 0000");
         return;
@@ -370,8 +416,12 @@ void goCommand() {
     const bool white = pos.sideToMove == White;
     const long clock = white ? limits.whiteMs : limits.blackMs;
     const bool timed = clock != NotGiven || limits.moveTime != NotGiven;
-    if (bookAnswers(limits, timed))
+    if (Move move = bookAnswer(limits, timed)) {
+        if (pondering)
+            endPonder();
+        playBookMove(move);
         return;
+    }
 
     // The engine's own clock rule on the side to move's clock. A clock at or
     // below zero, or no time for the move, leaves nothing to spend: the
@@ -395,26 +445,33 @@ void goCommand() {
     searchNodeLimit = limits.nodes != NotGiven ? uint64_t(std::max(limits.nodes, 0LL)) : UINT64_MAX;
 
     lastLineMs = 0;
-    if (timed) {
-        const uint32_t budget = thinkForTheMove(watchSearch);
+    if (pondering) {
+        startSearch();
+        endPonder();
+    }
+    if (limits.ponder && !ponderHit) {
+        stopSearch();
+    } else if (timed) {
+        const uint32_t budget = limits.ponder ? thinkOnAfterPonderHit(watchSearch) : thinkForTheMove(watchSearch);
         if (debugOutput)
             sendToFrontEnd("info string time for the move %u ms\n", budget);
     } else {
         bookMovePlayed = false;
-        startSearch();
+        if (!limits.ponder)
+            startSearch();
         // Until "stop", or until the search ends by itself; an infinite one
         // that ends by itself still waits for "stop".
-        WaitOutcome outcome;
-        while ((outcome = waitForSearch(UINT32_MAX, watchSearch)) == TimeSpent) {
-        }
-        if (outcome == SearchFinished && limits.infinite)
-            while (!searchInterrupted())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitUntilEnded(limits.infinite);
         stopSearch();
     }
     searchNodeLimit = UINT64_MAX;
     finalLine();
-    sendBestMove();
+    Move move = rootResult.move ? rootResult.move : firstAllowedMove();
+    sendBestMove(move);
+    char text[8] = "0000";
+    if (move)
+        moveToText(text, move);
+    logEntry("move ", text);
     advanceSearchAge();
 }
 

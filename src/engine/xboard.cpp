@@ -16,6 +16,8 @@
 //   undo, remove -                    an error when there is no move yes
 //   ping         N                    "pong N"                       no
 //   post, nopost -                    -                              no
+//   hard, easy   -                    -                              easy ends a ponder
+//   hint         -                    "Hint: ..." while pondering    no
 //   analyze      -                    thinking lines                 yes, then analyses
 //   .            -                    "stat01: ..." in analysis      no
 //   exit         -                    -                              yes, then Force
@@ -39,6 +41,15 @@
 //
 // After a "setboard" that is refused the engine neither moves nor takes
 // moves, until "new" or a "setboard" that is accepted.
+//
+// With "hard" the engine ponders after each of its moves: it plays the reply
+// it expects on its board and searches on without a time limit. The expected
+// reply itself is a ponder hit, and the search goes on as the engine's think;
+// any other move is a miss. A miss and every command but "time", "otim",
+// "ping", "post", "nopost", "hard", "hint" and the ignored words stop the
+// ponder first and put the board back: the command then finds the game as
+// it was. The log's "-M: ponder hit", "-M: ponder miss" and "-M: ponder
+// stopped" tell how each ponder ended.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +71,11 @@ bool positionRefused = false;
 // "post" and "nopost": whether each completed iteration is shown.
 std::atomic<bool> postThinking{false};
 
+// Set while the engine ponders: the search runs on the reply it expects,
+// made on the board, and the main thread reads commands meanwhile.
+bool pondering = false;
+char expectedText[8];
+
 // The thinking line of a completed iteration while "post" is on: depth,
 // score, centiseconds, nodes, moves. Mates show as 100000 + N for a mate in N
 // moves, -100000 - N when mated in N.
@@ -77,9 +93,13 @@ void postIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* va
                    (unsigned long long)line.nodes, line.moves);
 }
 
+void startPondering();
+
 // The engine's turn: a book move at once, or a search timed by the main
-// thread; then the move, and the result line when the game is over.
-void decideMove() {
+// thread; then the move, and the result line when the game is over. After a
+// ponder hit the search already runs on the position and goes on as the
+// move's think. Pondering starts on the reply to the move.
+void decideMove(bool ponderHit = false) {
     char text[8];
     const auto started = std::chrono::steady_clock::now();
     // The own clock keeps the time while the front end sends none.
@@ -90,8 +110,9 @@ void decideMove() {
                     .count()));
     };
 
-    // Book entries carry age 0; searched entries never do.
-    if (Move move = bookMove()) {
+    // Book entries carry age 0; searched entries never do. The engine does
+    // not ponder on a position the book answers.
+    if (Move move = ponderHit ? 0 : bookMove()) {
         playGameMove(move);
         moveToText(text, move);
         sendToFrontEnd("move %s\n", text);
@@ -99,18 +120,25 @@ void decideMove() {
         bookMovePlayed = true;
         charge();
         engineState = Waiting;
+        startPondering();
         return;
     }
 
     int mover = gameState.sideToMove;
     if (!timeControlKnown && depthLimit < MaxDepth) {
-        thinkToTheDepthLimit(thinkingInterrupted);
+        if (ponderHit)
+            searchOnToTheDepthLimit(thinkingInterrupted);
+        else
+            thinkToTheDepthLimit(thinkingInterrupted);
     } else {
         if (!clockKnown && moveTimeMs == 0)
             readOwnClock();
         if (fullClock && moveTimeMs == 0)
             budgetForTheWholeClock(gameState.moveNumber);
-        thinkForTheMove(thinkingInterrupted);
+        if (ponderHit)
+            thinkOnAfterPonderHit(thinkingInterrupted);
+        else
+            thinkForTheMove(thinkingInterrupted);
     }
 
     // The move, and a draw it brings about. A search stopped before it found
@@ -164,6 +192,64 @@ void decideMove() {
     advanceSearchAge();
     charge();
     engineState = Waiting;
+    startPondering();
+}
+
+// After the engine's move, with "hard": the expected reply on the board and
+// a search on it without a time limit, unless the book would answer it. With
+// "post" the thinking lines follow, without the expected move, which the
+// "Hint" line names first.
+void startPondering() {
+    if (!ponder || analyzing || positionRefused || engineState != Waiting)
+        return;
+    Move reply = expectedReply();
+    if (!reply)
+        return;
+    moveToText(expectedText, reply);
+    makeExpectedReply(reply);
+    if (bookMove()) {
+        takeBackExpectedReply();
+        return;
+    }
+    logEntry("-M: ponder ", expectedText);
+    if (postThinking)
+        sendToFrontEnd("Hint: %s\n", expectedText);
+    pondering = true;
+    startSearch();
+}
+
+// Any command but a ponder hit and those that leave the board alone: the
+// search is thrown away and the board is the game's again.
+void stopPondering() {
+    if (!pondering)
+        return;
+    pondering = false;
+    stopSearch();
+    takeBackExpectedReply();
+    engineState = Waiting;
+}
+
+// The opponent played the expected reply: the game takes it as played and
+// the search goes on as the engine's think.
+bool ponderHit() {
+    pondering = false;
+    logEntry("-M: ponder hit");
+    keepExpectedReply();
+    decideMove(true);
+    return true;
+}
+
+// Commands that a ponder goes on through: they leave the board and the
+// search alone.
+bool keepsPondering(const char* word) {
+    static const char* const Words[] = {"otim",     "ping",     "post", "nopost", "hard",     "hint",   ".",
+                                        "accepted", "rejected", "name", "rating", "computer", "random", "ics"};
+    if (std::strncmp(word, "time", 4) == 0)
+        return true;
+    for (const char* each : Words)
+        if (std::strcmp(word, each) == 0)
+            return true;
+    return false;
 }
 
 bool isCommand(const char* token, const char* word) { return std::strncmp(token, word, std::strlen(word)) == 0; }
@@ -345,6 +431,21 @@ bool pingCommand() {
     return true;
 }
 
+// "hard" and "easy": pondering on and off; "easy" ends a ponder.
+bool ponderCommand() {
+    ponder = command[0] == 'h';
+    skipRestOfLine();
+    return true;
+}
+
+// "hint": the reply the engine ponders on, when it ponders.
+bool hintCommand() {
+    if (pondering)
+        sendToFrontEnd("Hint: %s\n", expectedText);
+    skipRestOfLine();
+    return true;
+}
+
 bool postCommand() {
     postThinking = command[0] == 'p';
     return true;
@@ -454,10 +555,21 @@ constexpr Command Commands[] = {
     {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
     {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
     {"egtpath", false, ignoreLine},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
+    {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
 };
 
 // False when the loop is to end.
 bool dispatch() {
+    if (pondering && !keepsPondering(command)) {
+        if (std::strcmp(command, expectedText) == 0)
+            return ponderHit();
+        stopPondering();
+        Move move = textToMove(command);
+        if (move && isLegalMove(move))
+            logEntry("-M: ponder miss");
+        else
+            logEntry("-M: ponder stopped");
+    }
     if (isCommand(command, "time"))
         return timeCommand();
     if (Move move = textToMove(command))
@@ -508,4 +620,5 @@ void xboardLoop() {
         if (!dispatch())
             break;
     }
+    stopPondering();
 }
