@@ -200,6 +200,19 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     return !searchStopped();
 }
 
+// A root in the endgame tables: their move and score, shown as one completed depth.
+static void playTableMove() {
+    mateFlag = rootResult.score != 0;
+    rootDepth = selDepth = 1;
+    logEntry("-TB: root move ", rootResult.score);
+    if (iterationReport) {
+        resultVariation(variationText, rootResult.move, 1);
+        iterationReport(1, rootResult.score, 0, variationText);
+    }
+    logTablebaseCounts();
+    currentPly = plyStack;
+}
+
 // Iterations from this depth on go into the log; shallower ones take too
 // little time to be worth a line.
 constexpr uint32_t LoggedDepth = 5;
@@ -231,6 +244,11 @@ void iterativeDeepening() {
     char fen[82];
     writeFen(fen);
     logEntry("-FEN:\t", fen);
+    resetTablebaseCounts();
+    if (tablebaseRootMove(rootResult)) {
+        playTableMove();
+        return;
+    }
 
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
@@ -305,6 +323,7 @@ void iterativeDeepening() {
         iterationReport(resultDepth, rootResult.score, searchNodes, variationText);
     }
     currentPly = plyStack;
+    logTablebaseCounts();
 
     // Nothing found at all: lost, unless the position is already drawn.
     if (rootResult.move == 0 && rootResult.score == 0) {
