@@ -4,6 +4,8 @@
 //   Full clock   -         check  off      the budget shares the clock among the moves
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
+//   GaviotaTbPath  -       string empty    the endgame tables' folders (UCI; xboard's egtpath)
+//   GaviotaTbCache -       spin   32       their cache in MB, 1 to 1024 (UCI)
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "search/search.h"
 
 bool fullClock = false;
 bool ownBook = true;
@@ -44,6 +47,17 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
+#ifdef TROVIK_TABLEBASES
+    {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},
+    {.name = "GaviotaTbCache",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &gaviotaTbCacheMb,
+     .initial = int(DefaultTablebaseCacheMb),
+     .min = 1,
+     .max = 1024,
+     .changed = resizeTablebaseCache},
+#endif
 };
 
 bool named(const Option& option, const char* name) {

@@ -387,6 +387,21 @@ bool optionCommand() {
     return true;
 }
 
+// "egtpath FORMAT PATH": the path is the rest of the line, blanks and all.
+bool egtpathCommand() {
+    char line[TokenSize];
+    readRestOfLine(line);
+    char* format = line + std::strspn(line, " \t");
+    char* path = format + std::strcspn(format, " \t\r\n");
+    if (*path)
+        *path++ = 0;
+    path += std::strspn(path, " \t");
+    path[std::strcspn(path, "\r\n")] = 0;
+    logCommand(format);
+    setEgtPath(format, path);
+    return true;
+}
+
 struct Command {
     const char* word;
     bool prefix;
@@ -395,17 +410,37 @@ struct Command {
 
 // Moves are tried right after "time", as they always were.
 constexpr Command Commands[] = {
-    {"go", true, goCommand},          {"new", true, newCommand},          {"result", true, resultCommand},
-    {"level", true, levelCommand},    {"force", true, forceCommand},      {"setboard", true, setboardCommand},
-    {"quit", true, quitCommand},      {"white", true, sideCommand},       {"black", true, sideCommand},
-    {"st", false, stCommand},         {"sd", false, sdCommand},           {"otim", false, otimCommand},
-    {"undo", false, takeBackCommand}, {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
-    {"post", false, postCommand},     {"nopost", false, postCommand},     {"analyze", false, analyzeCommand},
-    {".", false, statusCommand},      {"exit", false, exitCommand},       {"accepted", false, ignoreLine},
-    {"rejected", false, ignoreLine},  {"name", false, ignoreLine},        {"rating", false, ignoreLine},
-    {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
-    {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
-    {"egtpath", false, ignoreLine},
+    {"go", true, goCommand},
+    {"new", true, newCommand},
+    {"result", true, resultCommand},
+    {"level", true, levelCommand},
+    {"force", true, forceCommand},
+    {"setboard", true, setboardCommand},
+    {"quit", true, quitCommand},
+    {"white", true, sideCommand},
+    {"black", true, sideCommand},
+    {"st", false, stCommand},
+    {"sd", false, sdCommand},
+    {"otim", false, otimCommand},
+    {"undo", false, takeBackCommand},
+    {"remove", false, takeBackCommand},
+    {"ping", false, pingCommand},
+    {"post", false, postCommand},
+    {"nopost", false, postCommand},
+    {"analyze", false, analyzeCommand},
+    {".", false, statusCommand},
+    {"exit", false, exitCommand},
+    {"accepted", false, ignoreLine},
+    {"rejected", false, ignoreLine},
+    {"name", false, ignoreLine},
+    {"rating", false, ignoreLine},
+    {"ics", false, ignoreLine},
+    {"option", false, optionCommand},
+    {"variant", false, ignoreLine},
+    {"protover", false, ignoreLine},
+    {"cores", false, ignoreLine},
+    {"memory", false, ignoreLine},
+    {"egtpath", false, egtpathCommand},
 };
 
 // False when the loop is to end.
@@ -437,6 +472,8 @@ void xboardHandshake(const char* firstWord) {
     sendToFrontEnd("feature %s=%s\n", "done", "0");
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
+    if (TablebasesBuilt)
+        sendToFrontEnd("feature egt=\"gaviota\"\n");
     announceOptions();
     iterationReport = postIteration;
 }

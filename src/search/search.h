@@ -219,6 +219,11 @@ bool wouldRepeat(Move move, uint8_t count);
 // ---------------------------------------------------------------------------
 // Endgame tables (Gaviota), when the engine is built with their library
 
+#ifdef TROVIK_TABLEBASES
+constexpr bool TablebasesBuilt = true;
+#else
+constexpr bool TablebasesBuilt = false;
+#endif
 constexpr uint32_t DefaultTablebaseCacheMb = 32;
 // A win by the tables, less the plies to the position probed: below every
 // mate the search can find, above every evaluation.
