@@ -21,7 +21,7 @@ void loadTablebases() {
         stopSearch();
     // Some UCI front ends send a string option's empty default as written.
     const char* path = std::strcmp(gaviotaTbPath, "<empty>") == 0 ? "" : gaviotaTbPath;
-    setTablebaseCache(tablebaseCacheMb());
+    setTablebaseCache(tablebaseCacheMb());  // before the load, which makes the cache
     const char* fault = setTablebasePath(path);
     if (!fault[0])
         return;

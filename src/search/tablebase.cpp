@@ -221,7 +221,10 @@ const char* setTablebasePath(const char* paths) {
 }
 
 void setTablebaseCache(uint32_t megabytes) {
-    cacheBytes = size_t(megabytes) << 20;
+    const size_t bytes = size_t(megabytes) << 20;
+    if (bytes == cacheBytes)
+        return;
+    cacheBytes = bytes;
     if (tb_is_initialized())
         tbcache_restart(cacheBytes, WdlFraction);
 }
