@@ -32,7 +32,8 @@ TEST(Uci, HandshakeAndReadiness) {
     Session session = uciSession("isready\nucinewgame\nisready\nquit\n");
     EXPECT_EQ(session.output,
               "id name Trovik\nid author the Trovik developers\n"
-              "option name Full clock type check default false\noption name OwnBook type check default true\n" +
+              "option name Full clock type check default false\noption name OwnBook type check default true\n"
+              "option name MultiPV type spin default 1 min 1 max 64\n" +
                   std::string(TablebasesBuilt ? "option name GaviotaTbPath type string default <empty>\n"
                                                 "option name GaviotaTbCache type spin default 32 min 1 max 1024\n"
                                               : "") +

@@ -1,6 +1,7 @@
 // bench: a fixed set of positions, each searched from a cleared table and
 // cleared killers to one depth. The node total is the search's signature:
-// the same on every run and every machine.
+// the same on every run and every machine. bench-multipv searches them with
+// several lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,18 @@ static const char* const BenchPositions[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
 };
 
-int runBench(int argc, char** argv) {
-    int depth = argc > 0 ? std::atoi(argv[0]) : 7;
+// Searches every position to the depth with that many lines.
+static int benchPositions(int depth, int lines) {
     if (depth < 2 || depth > MaxDepth) {
         std::printf("bench: depth must be 2 to %d\n", MaxDepth);
         return 2;
     }
+    if (lines < 1 || lines > MaxLines) {
+        std::printf("bench: lines must be 1 to %d\n", MaxLines);
+        return 2;
+    }
     depthLimit = uint32_t(depth);
+    multiPV = lines;
     uint64_t totalNodes = 0;
     // Backs the table with memory before the clock starts: its page faults
     // are the program's start-up, not the search's.
@@ -62,4 +68,10 @@ int runBench(int argc, char** argv) {
                 (unsigned long long)(totalNodes * 1000 / elapsed));
     std::printf("Nodes searched: %llu\n", (unsigned long long)totalNodes);
     return 0;
+}
+
+int runBench(int argc, char** argv) { return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1); }
+
+int runBenchLines(int argc, char** argv) {
+    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4);
 }

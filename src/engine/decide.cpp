@@ -30,7 +30,7 @@ Move bookMove() {
     if (!ownBook)
         return 0;
     HashSlot* slot = probeHash();
-    return slot && slot->age == 0 ? Move(slot->move) : 0;
+    return slot && slot->age == 0 && rootMoveAllowed(Move(slot->move)) ? Move(slot->move) : 0;
 }
 
 void lengthenFirstMoveOutOfBook() {

@@ -127,7 +127,8 @@ bool thinkingInterrupted();
 void uciLoop();
 
 // ---------------------------------------------------------------------------
-// New games and game moves at the root
+// New games and game moves at the root. Each new position the search may
+// choose among all its legal moves again.
 
 // Sets the FEN position up as a new game: the table cleared, the search's
 // memory of the last game forgotten and, from the start position, the book
@@ -274,7 +275,8 @@ WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)());
 // never past the clock; then the search is stopped.
 void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)());
 
-// The book's move for the current position, 0 when it has none.
+// The book's move for the current position, 0 when it has none or the
+// search may not choose it.
 Move bookMove();
 // The first search after a book move gets a longer budget.
 void lengthenFirstMoveOutOfBook();

@@ -112,6 +112,7 @@ bool newGame(const char* fen, bool withBook) {
     game.length = 0;
     game.complete = true;
     clearSearchState();
+    allowAllRootMoves();
     if (withBook && ownBook)
         loadBookOrReport();
     return true;
@@ -149,6 +150,7 @@ bool playGameMove(Move move) {
         game.moves[game.length++] = move;
     else
         game.complete = false;
+    allowAllRootMoves();
     logKey(pos.hashKey);
     return true;
 }
@@ -162,6 +164,7 @@ bool takeBack(int count) {
     // Searches may have overwritten book entries; the book brings them back.
     replayGame(game.withBook && ownBook, false);
     bookMovePlayed = false;
+    allowAllRootMoves();
     logKey(pos.hashKey);
     return true;
 }

@@ -4,6 +4,7 @@
 //   Full clock   -         check  off      the budget shares the clock among the moves
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
+//   MultiPV      -         spin   1        the lines shown for each depth, 1 to 64
 //   GaviotaTbPath  -       string empty    the endgame tables' folders (UCI; xboard's egtpath)
 //   GaviotaTbCache -       spin   32       their cache in MB, 1 to 1024 (UCI)
 //
@@ -47,6 +48,7 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
+    {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},
     {.name = "GaviotaTbCache",

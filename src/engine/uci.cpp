@@ -6,8 +6,9 @@
 //   isready      -                                     readyok, at once also while searching
 //   ucinewgame   -                                     - (a new game: the table cleared)
 //   position     startpos | fen FEN, then moves ...    "info string" for a refused position or move
-//   go           wtime btime winc binc movestogo       info lines, then bestmove
-//                movetime depth nodes mate infinite
+//   go           wtime btime winc binc movestogo       info lines, then bestmove ("info string"
+//                movetime depth nodes mate infinite    for an illegal move of searchmoves)
+//                searchmoves MOVES
 //   stop         -                                     bestmove at once
 //   setoption    name NAME value VALUE                 - (the options of the uci reply)
 //   debug        on | off                              - ("info string" lines while on)
@@ -82,9 +83,13 @@ void infoLine(uint32_t depth, int16_t score, uint64_t nodes, const char* variati
     else
         std::snprintf(scoreText, sizeof scoreText, "mate %d",
                       line.score.kind == ShownScore::Mates ? line.score.value : -line.score.value);
+    // Several lines each name their number; a single line names none.
+    char lineText[24] = "";
+    if (reportedLine)
+        std::snprintf(lineText, sizeof lineText, " multipv %u", reportedLine);
     lastLineMs = line.milliseconds;
-    sendToFrontEnd("info depth %u seldepth %u score %s time %lld nodes %llu nps %llu hashfull %u pv %s\n", depth,
-                   line.selDepth, scoreText, line.milliseconds, (unsigned long long)nodes,
+    sendToFrontEnd("info depth %u seldepth %u%s score %s time %lld nodes %llu nps %llu hashfull %u pv %s\n", depth,
+                   line.selDepth, lineText, scoreText, line.milliseconds, (unsigned long long)nodes,
                    (unsigned long long)line.nodesPerSecond, line.hashfull, line.moves);
 }
 
@@ -224,6 +229,10 @@ struct GoLimits {
     long movesToGo = 0, moveTime = NotGiven, depth = NotGiven, mate = NotGiven;
     long long nodes = NotGiven;
     bool infinite = false;
+    // "searchmoves": the legal moves of its list, which ends at the next of
+    // go's words.
+    int searchMoveCount = 0;
+    Move searchMoves[MaxMoves];
 };
 
 // A node count, which may be larger than the clocks' 32 bits.
@@ -231,6 +240,20 @@ bool parseCount(const char* text, long long& value) {
     char* end;
     value = std::strtoll(text, &end, 10);
     return end != text && *end == 0;
+}
+
+// A move of "searchmoves": one that is not legal here is ignored, and named.
+void addSearchMove(GoLimits& limits, const char* word) {
+    if (positionRefused)
+        return;
+    const Move move = textToMove(word);
+    if (!move || !isLegalMove(move)) {
+        sendToFrontEnd("info string searchmoves: illegal move %s ignored\n", word);
+        logEntry("-M: searchmoves: illegal move ", word);
+        return;
+    }
+    if (limits.searchMoveCount < MaxMoves)
+        limits.searchMoves[limits.searchMoveCount++] = move;
 }
 
 GoLimits readGoLimits() {
@@ -246,9 +269,23 @@ GoLimits readGoLimits() {
         {"movestogo", &GoLimits::movesToGo},   {"movetime", &GoLimits::moveTime},
         {"depth", &GoLimits::depth},           {"mate", &GoLimits::mate},
     };
+    bool inMoveList = false;
     while (readLoggedArgument(word)) {
         if (is(word, "infinite")) {
             limits.infinite = true;
+            inMoveList = false;
+            continue;
+        }
+        if (is(word, "searchmoves")) {
+            inMoveList = true;
+            continue;
+        }
+        bool keyword = is(word, "nodes") || is(word, "ponder");
+        for (const Field& f : Fields)
+            keyword = keyword || is(word, f.name);
+        inMoveList = inMoveList && !keyword;
+        if (inMoveList) {
+            addSearchMove(limits, word);
             continue;
         }
         long long count;
@@ -288,7 +325,7 @@ bool watchSearch() {
 }
 
 void sendBestMove() {
-    Move move = rootResult.move ? rootResult.move : firstLegalMove();
+    Move move = rootResult.move ? rootResult.move : firstAllowedMove();
     char text[8] = "0000";
     if (move)
         moveToText(text, move);
@@ -322,6 +359,13 @@ void goCommand() {
         sendToFrontEnd("bestmove 0000\n");
         logEntry("move 0000");
         return;
+    }
+    // Only the moves listed, when any of them is legal; every move otherwise.
+    allowAllRootMoves();
+    if (limits.searchMoveCount > 0) {
+        allowNoRootMove();
+        for (int i = 0; i < limits.searchMoveCount; ++i)
+            allowRootMove(limits.searchMoves[i], true);
     }
     const bool white = pos.sideToMove == White;
     const long clock = white ? limits.whiteMs : limits.blackMs;

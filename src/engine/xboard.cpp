@@ -19,6 +19,8 @@
 //   analyze      -                    thinking lines                 yes, then analyses
 //   .            -                    "stat01: ..." in analysis      no
 //   exit         -                    -                              yes, then Force
+//   exclude      MOVE | all           an error for no legal move     in analysis, which restarts
+//   include      MOVE | all           an error for no legal move     in analysis, which restarts
 //   quit         -                    -                              yes, then exit 0
 //
 // The engine starts as "new" leaves it. The commands down to "black" match
@@ -113,11 +115,20 @@ void decideMove() {
 
     // The move, and a draw it brings about. A search stopped before it found
     // anything must not leave the engine silent while the game goes on: it
-    // then plays its first legal move.
+    // then plays its first legal move that is not excluded.
     Move move = rootResult.move;
     int16_t score = rootResult.score;
     if (move == 0 && !isDraw(2))
-        move = firstLegalMove();
+        move = firstAllowedMove();
+    // Every legal move excluded: the engine does not move, and a result it
+    // claimed would be false.
+    if (move == 0 && !isDraw(2) && firstLegalMove() != 0) {
+        logEntry("-M: no move: every move excluded");
+        advanceSearchAge();
+        charge();
+        engineState = Waiting;
+        return;
+    }
     if (move != 0) {
         playGameMove(move);
         moveToText(text, move);
@@ -313,6 +324,7 @@ bool sideCommand() {
     stopSearch();
     if (!giveMoveTo(command[0] == 'w' ? White : Black))
         refuseCommand();
+    allowAllRootMoves();
     return true;
 }
 
@@ -363,6 +375,39 @@ bool exitCommand() {
     return true;
 }
 
+// "exclude MOVE", "include MOVE", "exclude all", "include all": the root
+// moves the search may choose among, until the position changes. A change
+// during analysis starts the analysis afresh. A word that is no legal move
+// is refused with an error, never with "Illegal move", which would take back
+// the front end's last move.
+bool excludeCommand() {
+    const bool include = command[0] == 'i';
+    char word[1][TokenSize];
+    if (readArguments(word, 1) == 0) {
+        sendToFrontEnd("Error (too few parameters): %s\n", command);
+        logEntry("-M: Error (too few parameters): ", command);
+        return true;
+    }
+    // The board is the search's while it analyses.
+    if (analyzing)
+        stopSearch();
+    const bool all = std::strcmp(word[0], "all") == 0;
+    const Move move = all ? 0 : textToMove(word[0]);
+    if (positionRefused || (!all && (!move || !isLegalMove(move)))) {
+        const char* fault = positionRefused ? "command not legal now" : "illegal move";
+        sendToFrontEnd("Error (%s): %s %s\n", fault, command, word[0]);
+        logEntry("-M: Error (", fault, "): ", command, " ", word[0]);
+        return true;
+    }
+    if (all && include)
+        allowAllRootMoves();
+    else if (all)
+        allowNoRootMove();
+    else
+        allowRootMove(move, include);
+    return true;
+}
+
 bool ignoreLine() {
     skipRestOfLine();
     return true;
@@ -383,12 +428,15 @@ bool optionCommand() {
     char* equals = std::strrchr(name, '=');
     if (equals)
         *equals = 0;
+    // The search reads the options: an analysis starts afresh with the change.
+    if (analyzing)
+        stopSearch();
     setOption(name, equals ? equals + 1 : nullptr);
     return true;
 }
 
 // "egtpath FORMAT PATH": the path is the rest of the line, blanks and all.
-bool egtpathCommand() {
+bool egtCommand() {
     char line[TokenSize];
     readRestOfLine(line);
     char* format = line + std::strspn(line, " \t");
@@ -410,37 +458,17 @@ struct Command {
 
 // Moves are tried right after "time", as they always were.
 constexpr Command Commands[] = {
-    {"go", true, goCommand},
-    {"new", true, newCommand},
-    {"result", true, resultCommand},
-    {"level", true, levelCommand},
-    {"force", true, forceCommand},
-    {"setboard", true, setboardCommand},
-    {"quit", true, quitCommand},
-    {"white", true, sideCommand},
-    {"black", true, sideCommand},
-    {"st", false, stCommand},
-    {"sd", false, sdCommand},
-    {"otim", false, otimCommand},
-    {"undo", false, takeBackCommand},
-    {"remove", false, takeBackCommand},
-    {"ping", false, pingCommand},
-    {"post", false, postCommand},
-    {"nopost", false, postCommand},
-    {"analyze", false, analyzeCommand},
-    {".", false, statusCommand},
-    {"exit", false, exitCommand},
-    {"accepted", false, ignoreLine},
-    {"rejected", false, ignoreLine},
-    {"name", false, ignoreLine},
-    {"rating", false, ignoreLine},
-    {"ics", false, ignoreLine},
-    {"option", false, optionCommand},
-    {"variant", false, ignoreLine},
-    {"protover", false, ignoreLine},
-    {"cores", false, ignoreLine},
-    {"memory", false, ignoreLine},
-    {"egtpath", false, egtpathCommand},
+    {"go", true, goCommand},          {"new", true, newCommand},          {"result", true, resultCommand},
+    {"level", true, levelCommand},    {"force", true, forceCommand},      {"setboard", true, setboardCommand},
+    {"quit", true, quitCommand},      {"white", true, sideCommand},       {"black", true, sideCommand},
+    {"st", false, stCommand},         {"sd", false, sdCommand},           {"otim", false, otimCommand},
+    {"undo", false, takeBackCommand}, {"remove", false, takeBackCommand}, {"ping", false, pingCommand},
+    {"post", false, postCommand},     {"nopost", false, postCommand},     {"analyze", false, analyzeCommand},
+    {".", false, statusCommand},      {"exit", false, exitCommand},       {"accepted", false, ignoreLine},
+    {"rejected", false, ignoreLine},  {"name", false, ignoreLine},        {"rating", false, ignoreLine},
+    {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
+    {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
+    {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
 };
 
 // False when the loop is to end.
@@ -472,6 +500,7 @@ void xboardHandshake(const char* firstWord) {
     sendToFrontEnd("feature %s=%s\n", "done", "0");
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
+    sendToFrontEnd("feature exclude=1\n");
     if (TablebasesBuilt)
         sendToFrontEnd("feature egt=\"gaviota\"\n");
     announceOptions();

@@ -154,9 +154,10 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
 
     // The table, before any move is generated. The root is never decided by
     // the table alone: it must leave a move to play.
+    const bool slotUsed = ply > 0 || rootSlotUsed();
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(depth, ply, alpha, beta, hashMove, cut) && ply > 0)
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut) && ply > 0)
         return decided(record, cut);
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
@@ -212,19 +213,23 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
-            storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
+            if (slotUsed)
+                storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
             return score;
         }
     }
 
     if (w.bestScore > -IllegalScore) {
-        storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound, record->best->move);
+        if (slotUsed)
+            storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound,
+                      record->best->move);
         return w.bestScore;
     }
 
     // No move survived: checkmate or stalemate.
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
-    storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
+    if (slotUsed)
+        storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
     return decided(record, score);
 }
 

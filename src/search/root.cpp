@@ -16,6 +16,10 @@ static char variationText[1024];
 void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
 
+int multiPV = 1;
+RootMoveSet allowedRootMoves;
+uint32_t reportedLine = 0;
+
 bool answerAtOnce = false;
 bool stopsHonoured = true;
 uint64_t nodeCheckpoint = 0;
@@ -44,6 +48,56 @@ void startRootMove(Move move) {
         return;
     ++rootMoveNumber;
     publishRootProgress(move);
+}
+
+bool rootMoveAllowed(Move move) {
+    const Move* begin = allowedRootMoves.moves;
+    const Move* end = begin + allowedRootMoves.count;
+    return !allowedRootMoves.restricted || std::find(begin, end, move) != end;
+}
+
+void allowAllRootMoves() {
+    allowedRootMoves.restricted = false;
+    allowedRootMoves.count = 0;
+}
+
+void allowNoRootMove() {
+    allowedRootMoves.restricted = true;
+    allowedRootMoves.count = 0;
+}
+
+// The legal moves of the position that the search may choose, in generation
+// order, into the list; its end.
+static ScoredMove* allowedMoves(ScoredMove* list) {
+    ScoredMove* end = generateMoves[pos.sideToMove](list);
+    ScoredMove* kept = list;
+    for (ScoredMove* m = list; end && m < end; ++m)
+        if (rootMoveAllowed(m->move) && isLegalMove(m->move))
+            *kept++ = *m;
+    return kept;
+}
+
+void allowRootMove(Move move, bool allowed) {
+    if (!allowedRootMoves.restricted) {
+        ScoredMove list[MaxMoves];
+        const ScoredMove* end = allowedMoves(list);
+        allowNoRootMove();
+        for (const ScoredMove* m = list; m < end; ++m)
+            allowedRootMoves.moves[allowedRootMoves.count++] = m->move;
+    }
+    Move* end = allowedRootMoves.moves + allowedRootMoves.count;
+    Move* found = std::find(allowedRootMoves.moves, end, move);
+    if (!allowed && found != end) {
+        *found = end[-1];
+        --allowedRootMoves.count;
+    } else if (allowed && found == end && isLegalMove(move)) {
+        allowedRootMoves.moves[allowedRootMoves.count++] = move;
+    }
+}
+
+Move firstAllowedMove() {
+    ScoredMove list[MaxMoves];
+    return allowedMoves(list) > list ? list[0].move : 0;
 }
 
 // Every checkpoint this many nodes apart: a few hundredths of a second.
@@ -115,7 +169,7 @@ static void resultVariation(char* text, Move move, int count) {
     // A position the search leaves without a move shows the move that the
     // engine falls back on, should the game go on.
     if (move == 0)
-        move = firstLegalMove();
+        move = firstAllowedMove();
     if (move == 0) {
         principalVariation(text, count);
         return;
@@ -203,6 +257,7 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
 // A root in the endgame tables: their move and score, shown as one completed depth.
 static void playTableMove() {
     mateFlag = rootResult.score != 0;
+    stopsHonoured = true;
     rootDepth = selDepth = 1;
     logEntry("-TB: root move ", rootResult.score);
     if (iterationReport) {
@@ -217,20 +272,38 @@ static void playTableMove() {
 // little time to be worth a line.
 constexpr uint32_t LoggedDepth = 5;
 
-void iterativeDeepening() {
-    PlyRecord* root = plyStack + 1;
-
+// What every search sets up first: its counters, the root's record and the
+// first depth.
+static void startRoot() {
     plyStack[0].best = plyStack[0].moves;
     rootResult = {0, 0};
     searchNodes = 0;
     nodeCheckpoint = std::min(searchNodeLimit, CheckpointNodes);
     failLowFlag = 0;
-    currentPly = root;
-    root->needsMoves = 1;
+    currentPly = plyStack + 1;
+    currentPly->needsMoves = 1;
     rootDepth = firstDepth();
     rootMoveCount = legalMoveCount();
     rootMoveNumber = 0;
     publishRootProgress(0);
+    resetTablebaseCounts();
+}
+
+static void logRootPosition() {
+    char fen[82];
+    writeFen(fen);
+    logEntry("-FEN:\t", fen);
+}
+
+static void searchLines();
+
+void iterativeDeepening() {
+    if (!rootSlotUsed()) {
+        searchLines();
+        return;
+    }
+    PlyRecord* root = plyStack + 1;
+    startRoot();
     int16_t alpha = -MateScore, beta = MateScore;
 
     // A mate found last time is searched afresh.
@@ -241,10 +314,7 @@ void iterativeDeepening() {
     stopsHonoured = rootDepth > firstDepth() && rootResult.move != 0;
 
     mateFlag = 0;
-    char fen[82];
-    writeFen(fen);
-    logEntry("-FEN:\t", fen);
-    resetTablebaseCounts();
+    logRootPosition();
     if (tablebaseRootMove(rootResult)) {
         playTableMove();
         return;
@@ -326,6 +396,129 @@ void iterativeDeepening() {
     logTablebaseCounts();
 
     // Nothing found at all: lost, unless the position is already drawn.
+    if (rootResult.move == 0 && rootResult.score == 0) {
+        logEntry("NOMOVE");
+        rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
+    }
+}
+
+// The lines of the depth being searched, each with the variation read out
+// right after its own search, before another line's search overwrites the
+// table's entries along it.
+struct SearchedLine {
+    ScoredMove result;
+    char variation[sizeof variationText];
+};
+static thread_local SearchedLine searchedLines[MaxLines];
+
+// Several lines, or a chosen set of root moves. Each depth searches the root
+// once for each line, among the moves that no earlier line of that depth
+// took, each with its own aspiration window around its score of the depth
+// before; the depth's lines then go out best first. The root's table slot is
+// left alone: its result may be another line's, or an excluded move's. The
+// result is the best line of the last depth whose lines all completed.
+static void searchLines() {
+    PlyRecord* root = plyStack + 1;
+    startRoot();
+    // The root's list: the moves allowed, legal ones only, so that each line
+    // search finds a move while any is left. Each line's move then goes to
+    // the list's tail, out of the next line's reach.
+    ScoredMove* const end = allowedMoves(root->moves);
+    root->needsMoves = 0;
+    const int moveCount = int(end - root->moves);
+    rootMoveCount = uint32_t(moveCount);
+    // Without any move allowed, the one search finds the position mated or
+    // stalemated, as one without legal moves.
+    const int lineCount = std::max(1, std::min(multiPV, moveCount));
+
+    stopsHonoured = false;
+    mateFlag = 0;
+    logRootPosition();
+
+    int16_t lineScores[MaxLines];  // the last completed depth's, best first
+    int order[MaxLines];           // the depth's lines, best first
+    const uint32_t startDepth = rootDepth;
+    bool settled = false;
+    for (; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
+        selDepth = 0;
+        int found = 0;
+        bool complete = true;
+        for (int k = 0; k < lineCount; ++k) {
+            root->listEnd = end - k;
+            int16_t alpha = -MateScore, beta = MateScore, score;
+            if (rootDepth > startDepth) {
+                alpha = int16_t(lineScores[k] - AspirationWindow);
+                beta = int16_t(lineScores[k] + AspirationWindow);
+            }
+            if (!searchIteration(alpha, beta, score)) {
+                complete = false;
+                break;
+            }
+            const Move move = root->best->move;
+            SearchedLine& line = searchedLines[k];
+            line.result = {score, move};
+            ++found;
+            if (move == 0) {
+                // No move, allowed or at all, or a root drawn already.
+                if (Move fallback = firstAllowedMove())
+                    writeMoveAndLine(line.variation, fallback, 0);
+                else
+                    endVariation(line.variation, score == 0 ? VariationEndDraw : VariationEndMate);
+                break;
+            }
+            writeMoveAndLine(line.variation, move, int(rootDepth) - 1);
+            std::swap(*root->best, end[-k - 1]);
+        }
+        if (!complete)
+            break;
+
+        // Best first; a line that scores the same as an earlier one stays after it.
+        for (int i = 0; i < found; ++i) {
+            int j = i;
+            for (; j > 0 && searchedLines[order[j - 1]].result.score < searchedLines[i].result.score; --j)
+                order[j] = order[j - 1];
+            order[j] = i;
+        }
+        rootResult = searchedLines[order[0]].result;
+        failLowFlag = 0;
+        stopsHonoured = true;
+        selDepth = std::max(selDepth, rootDepth);
+        tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+        bool allMates = true;
+        for (int i = 0; i < found; ++i) {
+            const SearchedLine& line = searchedLines[order[i]];
+            lineScores[i] = line.result.score;
+            allMates = allMates && isMateWithin(line.result.score, rootDepth);
+            if (rootDepth >= LoggedDepth)
+                logEntry("-E:N= ", searchNodes.load(), "\t", rootDepth, ":\t", line.result.score, "\t", line.variation);
+            if (iterationReport) {
+                reportedLine = multiPV > 1 ? uint32_t(i + 1) : 0;
+                iterationReport(rootDepth, line.result.score, searchNodes, line.variation);
+            }
+        }
+        reportedLine = 0;
+        if (isMateWithin(rootResult.score, rootDepth) && !mateFlag) {
+            mateFlag = 1;
+            logEntry("--- MATE: ", rootResult.score);
+        }
+        // Every line a mate within the depth, or no move at all.
+        if (allMates || rootResult.move == 0) {
+            settled = true;
+            break;
+        }
+        if (engineState == Force) {
+            logEntry("-E: Ended ply after extra time");
+            break;
+        }
+    }
+
+    stopsHonoured = true;
+    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+    if (!settled)
+        logEntry("-E:NF= ", searchNodes.load());
+    currentPly = plyStack;
+    logTablebaseCounts();
+
     if (rootResult.move == 0 && rootResult.score == 0) {
         logEntry("NOMOVE");
         rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);

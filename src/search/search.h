@@ -186,6 +186,44 @@ extern std::atomic<uint16_t> tableFullness;
 // table may call it.
 uint16_t measureTableFullness();
 
+// ---------------------------------------------------------------------------
+// Root moves and lines: settings that every search thread reads and that are
+// written only while the search is idle.
+
+// The lines shown for each completed depth: the best move's, then the best
+// of the moves left, and so on; 1 to MaxLines.
+constexpr int MaxLines = 64;
+extern int multiPV;
+
+// The root moves the search may choose among: every legal move, unless the
+// front end restricted them to a list.
+struct RootMoveSet {
+    bool restricted;
+    uint16_t count;
+    Move moves[MaxMoves];
+};
+extern RootMoveSet allowedRootMoves;
+
+// Whether the search may choose this root move: the book's move, or any
+// other move proposed from outside the search, is played only when it is.
+bool rootMoveAllowed(Move move);
+void allowAllRootMoves();
+void allowNoRootMove();
+// Allows or forbids one legal move; the first restriction starts from every
+// legal move of the position.
+void allowRootMove(Move move, bool allowed);
+// The first legal move the search may choose, 0 when there is none.
+Move firstAllowedMove();
+
+// A search of one line among every legal move uses the root's table slot as
+// every other node does. A multi-line or restricted one neither reads nor
+// writes it: its results are those of a part of the root's moves.
+inline bool rootSlotUsed() { return multiPV == 1 && !allowedRootMoves.restricted; }
+
+// Set while a multi-line search reports: the line the report is about, from
+// 1. 0 for the single line of every other search.
+extern uint32_t reportedLine;
+
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
 void iterativeDeepening();
