@@ -220,6 +220,20 @@ TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
 #endif
 }
 
+// A chosen set of root moves, or several lines, leaves the tables' root
+// move aside: the search chooses among the moves allowed, its tree still
+// scored by the tables.
+TEST_F(Tablebases, RootMoveOutsideTheAllowedSetIsNotPlayed) {
+    SKIP_WITHOUT_TABLES(folder);
+    const std::string output =
+        outputUntil("uci\nsetoption name GaviotaTbPath value " + folder +
+                        "\nposition fen 8/8/8/4k3/8/8/8/3QK3 w - - 0 1\ngo depth 4 searchmoves e1f1 e1e2\n",
+                    "bestmove ");
+    EXPECT_TRUE(output.find("bestmove e1f1") != std::string::npos || output.find("bestmove e1e2") != std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" score cp " + std::to_string(TablebaseWinScore - 1) + " "), std::string::npos) << output;
+}
+
 // A folder that does not exist or holds no tables is reported in each
 // protocol's words, and the engine plays on, with the tables it could load.
 TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
