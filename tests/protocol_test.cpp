@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine_process.h"
+#include "search/search.h"
 
 TEST(Harness, AnEngineLeftRunningIsEndedAndItsDirectoryRemoved) {
     pid_t pid;
@@ -29,7 +30,8 @@ struct SessionCase {
 TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
     const std::string features =
         "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n"
-        "feature exclude=1\n"
+        "feature exclude=1\n" +
+        std::string(TablebasesBuilt ? "feature egt=\"gaviota\"\n" : "") +
         "feature option=\"Full clock -check 0\"\nfeature option=\"Own book -check 1\"\n"
         "feature option=\"MultiPV -spin 1 1 64\"\nfeature done=1\n";
     const SessionCase cases[] = {

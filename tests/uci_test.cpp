@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine_process.h"
+#include "search/search.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -33,7 +34,11 @@ TEST(Uci, HandshakeAndReadiness) {
               "id name Trovik\nid author the Trovik developers\n"
               "option name Full clock type check default false\noption name OwnBook type check default true\n"
               "option name MultiPV type spin default 1 min 1 max 64\n"
-              "option name Ponder type check default false\nuciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
+              "option name Ponder type check default false\n" +
+                  std::string(TablebasesBuilt ? "option name GaviotaTbPath type string default <empty>\n"
+                                                "option name GaviotaTbCache type spin default 32 min 1 max 1024\n"
+                                              : "") +
+                  "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
     EXPECT_EQ(session.log,
               "::cmd:: isready\n::cmd:: ucinewgame\n-\ttellusererror BOOK ERROR!\n\n::cmd:: isready\n"

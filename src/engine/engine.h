@@ -205,6 +205,21 @@ extern bool ownBook;    // "Own book" ("OwnBook" under UCI): play from the book
 // whether the best move names the reply expected ("go ponder" always ponders).
 extern bool ponder;
 
+// The endgame tables (built with their library only): "GaviotaTbPath", folders
+// separated by ';', and "GaviotaTbCache" in MB, both UCI's; xboard gives the
+// path with "egtpath gaviota PATH".
+extern char gaviotaTbPath[TokenSize];
+extern int gaviotaTbCacheMb;
+// The tables' cache in MB: the option under UCI. Under xboard, which has no
+// option for it, the default until the engine takes "memory", then its share.
+uint32_t tablebaseCacheMb();
+// Loads the tables from the path, or resizes their cache, stopping a running
+// search first; a folder that cannot be used is reported to the front end.
+void loadTablebases();
+void resizeTablebaseCache();
+// "egtpath FORMAT PATH": only the Gaviota format is known.
+void setEgtPath(const char* format, const char* path);
+
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();
 // Every option at its default.

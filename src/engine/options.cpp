@@ -7,6 +7,8 @@
 //   MultiPV      -         spin   1        the lines shown for each depth, 1 to 64
 //   Ponder       -         check  off      UCI only (xboard: "hard", "easy"): think on the
 //                                          opponent's time
+//   GaviotaTbPath  -       string empty    the endgame tables' folders (UCI; xboard's egtpath)
+//   GaviotaTbCache -       spin   32       their cache in MB, 1 to 1024 (UCI)
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -51,6 +53,17 @@ const Option Options[] = {
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
     {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
+#ifdef TROVIK_TABLEBASES
+    {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},
+    {.name = "GaviotaTbCache",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &gaviotaTbCacheMb,
+     .initial = int(DefaultTablebaseCacheMb),
+     .min = 1,
+     .max = 1024,
+     .changed = resizeTablebaseCache},
+#endif
 };
 
 bool named(const Option& option, const char* name) {

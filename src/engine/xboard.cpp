@@ -536,6 +536,21 @@ bool optionCommand() {
     return true;
 }
 
+// "egtpath FORMAT PATH": the path is the rest of the line, blanks and all.
+bool egtCommand() {
+    char line[TokenSize];
+    readRestOfLine(line);
+    char* format = line + std::strspn(line, " \t");
+    char* path = format + std::strcspn(format, " \t\r\n");
+    if (*path)
+        *path++ = 0;
+    path += std::strspn(path, " \t");
+    path[std::strcspn(path, "\r\n")] = 0;
+    logCommand(format);
+    setEgtPath(format, path);
+    return true;
+}
+
 struct Command {
     const char* word;
     bool prefix;
@@ -554,7 +569,7 @@ constexpr Command Commands[] = {
     {"rejected", false, ignoreLine},  {"name", false, ignoreLine},        {"rating", false, ignoreLine},
     {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
     {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
-    {"egtpath", false, ignoreLine},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
+    {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
     {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
 };
 
@@ -598,6 +613,8 @@ void xboardHandshake(const char* firstWord) {
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
     sendToFrontEnd("feature exclude=1\n");
+    if (TablebasesBuilt)
+        sendToFrontEnd("feature egt=\"gaviota\"\n");
     announceOptions();
     iterationReport = postIteration;
 }

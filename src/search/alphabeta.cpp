@@ -175,6 +175,10 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     // tree, and at the root itself, it takes a real threefold.
     if (isDraw(ply == 1 ? 1 : 2))
         return decided(record, 0);
+    // A position in the endgame tables is decided by them.
+    int16_t tableScore;
+    if (ply > 0 && tablebaseScore(ply, tableScore))
+        return decided(record, tableScore);
 
     orderMoves(record, hashMove);
     // The root's list keeps its order into the next search, so there each

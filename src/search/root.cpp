@@ -254,6 +254,20 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     return !searchStopped();
 }
 
+// A root in the endgame tables: their move and score, shown as one completed depth.
+static void playTableMove() {
+    mateFlag = rootResult.score != 0;
+    stopsHonoured = true;
+    rootDepth = selDepth = 1;
+    logEntry("-TB: root move ", rootResult.score);
+    if (iterationReport) {
+        resultVariation(variationText, rootResult.move, 1);
+        iterationReport(1, rootResult.score, 0, variationText);
+    }
+    logTablebaseCounts();
+    currentPly = plyStack;
+}
+
 // Iterations from this depth on go into the log; shallower ones take too
 // little time to be worth a line.
 constexpr uint32_t LoggedDepth = 5;
@@ -272,6 +286,7 @@ static void startRoot() {
     rootMoveCount = legalMoveCount();
     rootMoveNumber = 0;
     publishRootProgress(0);
+    resetTablebaseCounts();
 }
 
 static void logRootPosition() {
@@ -300,6 +315,10 @@ void iterativeDeepening() {
 
     mateFlag = 0;
     logRootPosition();
+    if (tablebaseRootMove(rootResult)) {
+        playTableMove();
+        return;
+    }
 
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
@@ -374,6 +393,7 @@ void iterativeDeepening() {
         iterationReport(resultDepth, rootResult.score, searchNodes, variationText);
     }
     currentPly = plyStack;
+    logTablebaseCounts();
 
     // Nothing found at all: lost, unless the position is already drawn.
     if (rootResult.move == 0 && rootResult.score == 0) {
@@ -497,6 +517,7 @@ static void searchLines() {
     if (!settled)
         logEntry("-E:NF= ", searchNodes.load());
     currentPly = plyStack;
+    logTablebaseCounts();
 
     if (rootResult.move == 0 && rootResult.score == 0) {
         logEntry("NOMOVE");

@@ -253,3 +253,51 @@ void clearSearchState();
 
 bool isDraw(uint8_t count);
 bool wouldRepeat(Move move, uint8_t count);
+
+// ---------------------------------------------------------------------------
+// Endgame tables (Gaviota), when the engine is built with their library
+
+#ifdef TROVIK_TABLEBASES
+constexpr bool TablebasesBuilt = true;
+#else
+constexpr bool TablebasesBuilt = false;
+#endif
+constexpr uint32_t DefaultTablebaseCacheMb = 32;
+// A win by the tables, less the plies to the position probed: below every
+// mate the search can find, above every evaluation.
+constexpr int16_t TablebaseWinScore = MateScore - PlyStackSize - 1;
+
+// Loads the tables from the folders named, separated by ';' (each one
+// searched, not its subfolders), in the compression scheme that the first
+// folder's file names give; "" unloads them. Returns "" when every folder
+// held tables, else what was wrong with which, also logged. Only while no
+// search runs.
+const char* setTablebasePath(const char* paths);
+// The cache of the tables' blocks, in MB; kept for the next load. Only while no search runs.
+void setTablebaseCache(uint32_t megabytes);
+// The most men of a position the loaded tables cover; 0 without tables.
+int tablebaseMen();
+
+// The most material (PieceUnits) a position in the tables can have; -1
+// without tables, so that the search's test fails on one comparison.
+extern int tablebaseMaterialLimit;
+bool probeTablebaseWdl(int ply, int16_t& score);
+// The tables' win, draw or loss for the side to move, as a score at this
+// ply; false when the position is not in the tables.
+inline bool tablebaseScore(int ply, int16_t& score) {
+    return pos.material <= tablebaseMaterialLimit && probeTablebaseWdl(ply, score);
+}
+// The root's move by the tables: the fastest win, else a draw, else the
+// slowest loss, scored as a mate from the root or as a draw. A mate that the
+// fifty-move rule would forestall from the root's clock scores as a draw.
+// False when the root or one of its moves is not in the tables.
+bool tablebaseRootMove(ScoredMove& result);
+
+// Probes and hits since the counts were last reset, at the start of each search.
+struct TablebaseCounts {
+    uint64_t probes, hits;
+};
+TablebaseCounts tablebaseCounts();
+void resetTablebaseCounts();
+// Writes them into the log when tables are loaded.
+void logTablebaseCounts();

@@ -1,0 +1,263 @@
+// The endgame tables: the root's move and score and the tree's probe on a
+// table of three-man positions, each checked against the library's own
+// answer; a game that the engine plays out with both sides; a folder without
+// tables. Skipped when the engine is built without the library, or Debian's
+// tables (package gaviotatb) are not installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+#ifdef TROVIK_TABLEBASES
+#include <gtb-probe.h>
+#endif
+
+namespace {
+
+// The folder of Debian's tables in the default scheme, as the package lists it; "" without them.
+std::string debianTables() {
+    std::string found;
+    if (FILE* listing = popen("dpkg -L gaviotatb 2>/dev/null", "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, listing)) {
+            std::string path(line);
+            path.erase(path.find_last_not_of("\n") + 1);
+            if (path.size() > 5 && path.compare(path.size() - 5, 5, "/gtb4") == 0)
+                found = path;
+        }
+        pclose(listing);
+    }
+    std::error_code error;
+    return !found.empty() && std::filesystem::is_directory(found, error) ? found : "";
+}
+
+#define SKIP_WITHOUT_TABLES(folder)                          \
+    if (!TablebasesBuilt)                                    \
+        GTEST_SKIP() << "built without the Gaviota library"; \
+    if (folder.empty())                                      \
+        GTEST_SKIP() << "Debian's gaviotatb tables are not installed";
+
+#ifdef TROVIK_TABLEBASES
+
+// The library's answer for a FEN, from lists made here from the FEN's text:
+// the winner ('w', 'b' or 'd' for a draw) and the plies to mate.
+struct TableAnswer {
+    char winner = '?';
+    int plies = 0;
+};
+
+TableAnswer askLibrary(const std::string& fen) {
+    unsigned squares[2][8], count[2] = {0, 0};
+    unsigned char pieces[2][8];
+    size_t at = 0;
+    for (int rank = 7, file = 0; fen[at] != ' '; ++at) {
+        const char c = fen[at];
+        if (c == '/') {
+            --rank, file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else {
+            const int side = std::islower(c) ? 1 : 0;
+            const std::string letters = "pnbrqk";
+            squares[side][count[side]] = unsigned(rank * 8 + file++);
+            pieces[side][count[side]++] = (unsigned char)(tb_PAWN + letters.find(char(std::tolower(c))));
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        squares[side][count[side]] = tb_NOSQUARE;
+        pieces[side][count[side]] = tb_NOPIECE;
+    }
+    const unsigned stm = fen[at + 1] == 'w' ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE;
+    unsigned info = tb_UNKNOWN, plies = 0;
+    TableAnswer answer;
+    if (tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, squares[0], squares[1], pieces[0], pieces[1], &info, &plies))
+        answer = {info == tb_DRAW ? 'd' : info == tb_WMATE ? 'w' : info == tb_BMATE ? 'b' : '?', int(plies)};
+    return answer;
+}
+
+#endif
+
+// Each test loads the tables itself and leaves the engine without them.
+class Tablebases : public testing::Test {
+protected:
+    void SetUp() override { folder = debianTables(); }
+    void TearDown() override {
+        setTablebasePath("");
+        clearSearchState();
+    }
+    std::string folder;
+};
+
+enum Outcome { Win, Draw, Loss, WinPastFifty };
+
+struct RootCase {
+    const char* what;
+    const char* fen;
+    Outcome outcome;   // for the side to move
+    int shuffles = 0;  // queen and king to and fro this often first, four plies each
+};
+
+TEST_F(Tablebases, RootPlaysTheTablesBestMoveAndTheTreeTakesTheirResult) {
+    SKIP_WITHOUT_TABLES(folder);
+#ifdef TROVIK_TABLEBASES
+    const RootCase cases[] = {
+        {"KQK win", "8/8/8/4k3/8/8/8/3QK3 w - - 0 1", Win},
+        {"KQK, the lone king's slowest loss", "8/8/8/4k3/8/8/8/3QK3 b - - 0 1", Loss},
+        {"KRK win", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", Win},
+        {"KRK, the lone king's slowest loss", "8/8/3k4/8/8/8/8/K6R b - - 0 1", Loss},
+        {"KPK win", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", Win},
+        {"KPK win for Black", "8/4p3/4k3/8/8/4K3/8/8 b - - 0 1", Win},
+        {"KPK draw, the pawn's side to move", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1", Draw},
+        {"KPK draw, the lone king to move", "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1", Draw},
+        {"KPK draw, the rook's pawn", "k7/8/8/8/8/8/P7/K7 w - - 0 1", Draw},
+        // The setup's clock is not read: the moves played give it, 96 here,
+        // and the mate 13 plies away would come at 109.
+        {"KQK win that the fifty-move rule forestalls", "8/8/8/4k3/8/8/8/3QK3 w - - 0 1", WinPastFifty, 24},
+    };
+    ASSERT_STREQ(setTablebasePath(folder.c_str()), "");
+    ASSERT_EQ(tablebaseMen(), 3);
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(newGame(c.fen, false));
+        for (int i = 0; i < c.shuffles; ++i)
+            for (const char* move : {"d1d2", "e5e6", "d2d1", "e6e5"})
+                ASSERT_TRUE(playGameMove(textToMove(move)));
+        const TableAnswer root = askLibrary(c.fen);
+        const char us = c.fen[std::string(c.fen).find(' ') + 1];
+        ASSERT_EQ(root.winner, c.outcome == Draw   ? 'd'
+                               : c.outcome == Loss ? (us == 'w' ? 'b' : 'w')
+                                                   : us)
+            << "the case is not what the library says";
+
+        ScoredMove best;
+        ASSERT_TRUE(tablebaseRootMove(best));
+        const int16_t expected = c.outcome == Win    ? int16_t(MateScore - root.plies)
+                                 : c.outcome == Loss ? int16_t(root.plies - MateScore)
+                                                     : int16_t(0);
+        EXPECT_EQ(best.score, expected);
+
+        // The move keeps the result and the distance: one ply nearer the mate.
+        char move[8];
+        moveToText(move, best.move);
+        ASSERT_TRUE(playGameMove(best.move));
+        char after[100];
+        writeFen(after);
+        ASSERT_TRUE(takeBack(1));
+        const TableAnswer child = askLibrary(after);
+        EXPECT_EQ(child.winner, root.winner) << move;
+        if (root.winner != 'd') {
+            EXPECT_EQ(child.plies, root.plies - 1) << move;
+        }
+
+        // The tree's probe, at ply 3, of the root position: its win, draw or
+        // loss as such, whatever the clock.
+        int16_t score = 1;
+        ASSERT_TRUE(tablebaseScore(3, score));
+        const int16_t win = TablebaseWinScore - 3;
+        EXPECT_EQ(score, c.outcome == Draw ? 0 : c.outcome == Loss ? -win : win);
+    }
+    // A table's win is no mate to the search or the front end, and above
+    // the evaluation's bound of 7000.
+    EXPECT_EQ(shownScore(TablebaseWinScore - MaxDepth).kind, ShownScore::Centipawns);
+    EXPECT_EQ(mateShift(TablebaseWinScore, 5), 0);
+    EXPECT_GT(TablebaseWinScore - PlyStackSize, 7000);
+    // Outside the tables, and without them, nothing is probed.
+    ASSERT_TRUE(newGame("8/8/8/4k3/8/8/2P5/R3K3 w - - 0 1", false));
+    int16_t score;
+    ScoredMove best;
+    EXPECT_FALSE(tablebaseScore(1, score));
+    EXPECT_FALSE(tablebaseRootMove(best));
+    setTablebasePath("");
+    ASSERT_TRUE(newGame("8/8/8/4k3/8/8/8/3QK3 w - - 0 1", false));
+    EXPECT_FALSE(tablebaseScore(1, score));
+    EXPECT_FALSE(tablebaseRootMove(best));
+#endif
+}
+
+// The engine plays both sides from a won position under UCI: the winner's
+// mate count falls by one each move, the loser's stays level with it, and
+// the game ends in mate after exactly the library's distance.
+TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
+    SKIP_WITHOUT_TABLES(folder);
+#ifdef TROVIK_TABLEBASES
+    const std::string fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
+    ASSERT_STREQ(setTablebasePath(folder.c_str()), "");
+    const int distance = askLibrary(fen).plies;
+    ASSERT_GT(distance, 20);
+
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("uci\nsetoption name GaviotaTbPath value " + folder + "\n");
+    std::string moves, line;
+    int plies = 0;
+    for (;; ++plies) {
+        ASSERT_LE(plies, distance) << moves;
+        engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves) + "\ngo depth 5\n");
+        std::string info, bestmove;
+        while (engine.readLine(line) && line.rfind("bestmove ", 0) != 0)
+            if (line.rfind("info depth", 0) == 0)
+                info = line;
+        ASSERT_EQ(line.rfind("bestmove ", 0), 0u) << moves;
+        bestmove = line.substr(9);
+        if (bestmove == "0000")
+            break;
+        const int left = distance - plies;  // plies to the mate from here
+        const int mate = plies % 2 == 0 ? (left + 1) / 2 : -(left / 2);
+        EXPECT_NE(info.find(" score mate " + std::to_string(mate) + " "), std::string::npos)
+            << info << " after" << moves;
+        moves += " " + bestmove;
+    }
+    EXPECT_EQ(plies, distance) << moves;
+    EXPECT_NE(engine.log().find("-TB: probes "), std::string::npos);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
+#endif
+}
+
+// A chosen set of root moves, or several lines, leaves the tables' root
+// move aside: the search chooses among the moves allowed, its tree still
+// scored by the tables.
+TEST_F(Tablebases, RootMoveOutsideTheAllowedSetIsNotPlayed) {
+    SKIP_WITHOUT_TABLES(folder);
+    const std::string output =
+        outputUntil("uci\nsetoption name GaviotaTbPath value " + folder +
+                        "\nposition fen 8/8/8/4k3/8/8/8/3QK3 w - - 0 1\ngo depth 4 searchmoves e1f1 e1e2\n",
+                    "bestmove ");
+    EXPECT_TRUE(output.find("bestmove e1f1") != std::string::npos || output.find("bestmove e1e2") != std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" score cp " + std::to_string(TablebaseWinScore - 1) + " "), std::string::npos) << output;
+}
+
+// A folder that does not exist or holds no tables is reported in each
+// protocol's words, and the engine plays on, with the tables it could load.
+TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
+    SKIP_WITHOUT_TABLES(folder);
+    ScratchDir empty;
+    ASSERT_TRUE(empty.made());
+    const std::string missing = empty.path() + "/none";
+
+    std::string output = outputUntil("uci\nsetoption name GaviotaTbPath value " + missing + ";" + empty.path() +
+                                         "\nposition fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1\ngo depth 3\n",
+                                     "bestmove ");
+    EXPECT_NE(output.find("info string endgame tables: " + missing + ": no such folder; " + empty.path() +
+                          ": holds no tables\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("score mate"), std::string::npos) << "no tables, no mate this shallow";
+    EXPECT_EQ(output.find("bestmove 0000"), std::string::npos) << output;
+
+    output = outputUntil("xboard\nprotover 2\negtpath gaviota " + missing + ";" + folder +
+                             "\nnew\npost\nsetboard 8/8/8/4k3/8/8/8/R3K3 w - - 0 1\ngo\n",
+                         "move ");
+    EXPECT_NE(output.find("tellusererror Endgame tables: " + missing + ": no such folder\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" 100014 "), std::string::npos) << "KRK here: mate in 14\n" << output;
+}
+
+}  // namespace
