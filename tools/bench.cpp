@@ -1,6 +1,8 @@
 // bench: a fixed set of positions, each searched from a cleared table and
-// cleared killers to one depth. The node total is the search's signature:
-// the same on every run and every machine.
+// cleared killers to one depth, by one thread or more, with a table of the
+// size given. The node total of one thread is the search's signature: the
+// same on every run and every machine. More threads share out their work
+// differently on every run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,17 @@ int runBench(int argc, char** argv) {
         std::printf("bench: depth must be 2 to %d\n", MaxDepth);
         return 2;
     }
+    const long threads = argc > 1 ? std::atol(argv[1]) : 1;
+    if (threads < 1 || threads > long(MaxSearchThreads)) {
+        std::printf("bench: threads must be 1 to %u\n", MaxSearchThreads);
+        return 2;
+    }
+    const long megabytes = argc > 2 ? std::atol(argv[2]) : long(DefaultHashMegabytes);
+    if (megabytes < 1 || !resizeHashTable(uint64_t(megabytes))) {
+        std::printf("bench: no table of %ld MB\n", megabytes);
+        return 2;
+    }
+    setSearchThreads(uint32_t(threads));
     depthLimit = uint32_t(depth);
     uint64_t totalNodes = 0;
     // Backs the table with memory before the clock starts: its page faults
@@ -50,7 +63,7 @@ int runBench(int argc, char** argv) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         char move[8];
         moveToText(move, rootResult.move);
-        const uint64_t nodes = searchNodes;
+        const uint64_t nodes = totalSearchNodes();
         std::printf("%2d  %-5s %6d  nodes %11llu  %6lld ms\n", index, move, rootResult.score, (unsigned long long)nodes,
                     (long long)ms);
         totalNodes += nodes;

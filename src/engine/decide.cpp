@@ -29,8 +29,9 @@ Move bookMove() {
     loadPendingBook();
     if (!ownBook)
         return 0;
-    HashSlot* slot = probeHash();
-    return slot && slot->age == 0 ? Move(slot->move) : 0;
+    // A table move is played only when it is legal here.
+    HashEntry entry;
+    return probeHash(entry) && entry.age == 0 && isLegalMove(Move(entry.move)) ? Move(entry.move) : 0;
 }
 
 void lengthenFirstMoveOutOfBook() {
