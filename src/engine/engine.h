@@ -189,10 +189,11 @@ extern bool ownBook;    // "Own book" ("OwnBook" under UCI): play from the book
 void announceOptions();
 // Every option at its default.
 void resetOptions();
-// Sets the option with this name, in either protocol's words, to the value
-// ("1", "0", "true" or "false"), both without regard to case, and logs the
-// change; false, with nothing changed but a log entry, for an unknown name or
-// an odd value.
+// Sets the option with this name, in either protocol's words and without
+// regard to case, to the value, logs the change and carries it out. A check
+// takes "1", "0", "true" or "false" (any case), a spin an integer within its
+// bounds, a string any text; a button is pressed with no value (null). False,
+// with nothing changed but a log entry, for an unknown name or an odd value.
 bool setOption(const char* name, const char* value);
 
 // ---------------------------------------------------------------------------

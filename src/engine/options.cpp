@@ -9,6 +9,7 @@
 // taken in either protocol: match tools pass user-typed names on unchanged.
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -18,49 +19,138 @@ bool ownBook = true;
 
 namespace {
 
+enum OptionKind : uint8_t { Check, Spin, String, Button };
+
+// Settings that one protocol has commands of its own for are announced only
+// in the other; either name is still taken in both.
+enum OptionShown : uint8_t { BothProtocols, UciOnly, XboardOnly };
+
 struct Option {
     const char* name;
-    const char* uciName;  // the name UCI tools know, where it differs
-    bool* value;
-    bool initial;
+    const char* uciName = nullptr;  // the name UCI tools know, where it differs
+    OptionKind kind = Check;
+    OptionShown shown = BothProtocols;
+    bool* check = nullptr;
+    int* spin = nullptr;
+    char* text = nullptr;  // TokenSize bytes
+    int initial = 0;       // a check's or a spin's
+    int min = 0;
+    int max = 0;
+    // Called after every value set, and when a button is pressed, to carry
+    // the change out; it reports a failure to the front end itself.
+    void (*changed)() = nullptr;
 };
 
-constexpr Option Options[] = {
-    {"Full clock", nullptr, &fullClock, false},
-    {"Own book", "OwnBook", &ownBook, true},
+const Option Options[] = {
+    {.name = "Full clock", .check = &fullClock, .initial = false},
+    {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
 };
 
 bool named(const Option& option, const char* name) {
     return strcasecmp(option.name, name) == 0 || (option.uciName && strcasecmp(option.uciName, name) == 0);
 }
 
+bool shownIn(const Option& option, bool uci) {
+    return option.shown == BothProtocols || (option.shown == UciOnly) == uci;
+}
+
+bool readSpin(const char* value, int min, int max, int& number) {
+    char* end;
+    long read = std::strtol(value, &end, 10);
+    if (end == value || *end || read < min || read > max)
+        return false;
+    number = int(read);
+    return true;
+}
+
+// Stores the value when the option takes it.
+bool take(const Option& option, const char* value) {
+    switch (option.kind) {
+    case Check: {
+        bool on = std::strcmp(value, "1") == 0 || strcasecmp(value, "true") == 0;
+        bool off = std::strcmp(value, "0") == 0 || strcasecmp(value, "false") == 0;
+        if (on || off)
+            *option.check = on;
+        return on || off;
+    }
+    case Spin: return readSpin(value, option.min, option.max, *option.spin);
+    case String:
+        if (std::strlen(value) >= size_t(TokenSize))
+            return false;
+        std::strcpy(option.text, value);
+        return true;
+    case Button: return true;
+    }
+    return false;
+}
+
+void logChange(const Option& option) {
+    switch (option.kind) {
+    case Check: logEntry("-M: option ", option.name, "=", *option.check ? 1 : 0); break;
+    case Spin: logEntry("-M: option ", option.name, "=", *option.spin); break;
+    case String: logEntry("-M: option ", option.name, "=", option.text); break;
+    case Button: logEntry("-M: option ", option.name); break;
+    }
+}
+
+void announceUci(const Option& option) {
+    const char* name = option.uciName ? option.uciName : option.name;
+    switch (option.kind) {
+    case Check:
+        sendToFrontEnd("option name %s type check default %s\n", name, option.initial ? "true" : "false");
+        break;
+    case Spin:
+        sendToFrontEnd("option name %s type spin default %d min %d max %d\n", name, option.initial, option.min,
+                       option.max);
+        break;
+    case String: sendToFrontEnd("option name %s type string default <empty>\n", name); break;
+    case Button: sendToFrontEnd("option name %s type button\n", name); break;
+    }
+}
+
+void announceXboard(const Option& option) {
+    switch (option.kind) {
+    case Check: sendToFrontEnd("feature option=\"%s -check %d\"\n", option.name, option.initial ? 1 : 0); break;
+    case Spin:
+        sendToFrontEnd("feature option=\"%s -spin %d %d %d\"\n", option.name, option.initial, option.min, option.max);
+        break;
+    case String: sendToFrontEnd("feature option=\"%s -string \"\n", option.name); break;
+    case Button: sendToFrontEnd("feature option=\"%s -button\"\n", option.name); break;
+    }
+}
+
 }  // namespace
 
 void resetOptions() {
-    for (const Option& option : Options)
-        *option.value = option.initial;
+    for (const Option& option : Options) {
+        if (option.check)
+            *option.check = option.initial;
+        if (option.spin)
+            *option.spin = option.initial;
+        if (option.text)
+            option.text[0] = 0;
+    }
 }
 
 void announceOptions() {
     for (const Option& option : Options) {
-        if (uciMode)
-            sendToFrontEnd("option name %s type check default %s\n", option.uciName ? option.uciName : option.name,
-                           option.initial ? "true" : "false");
-        else
-            sendToFrontEnd("feature option=\"%s -check %d\"\n", option.name, option.initial ? 1 : 0);
+        if (shownIn(option, uciMode))
+            uciMode ? announceUci(option) : announceXboard(option);
     }
 }
 
 bool setOption(const char* name, const char* value) {
-    bool on = std::strcmp(value, "1") == 0 || strcasecmp(value, "true") == 0;
-    bool off = std::strcmp(value, "0") == 0 || strcasecmp(value, "false") == 0;
     for (const Option& option : Options) {
-        if (named(option, name) && (on || off)) {
-            *option.value = on;
-            logEntry("-M: option ", option.name, "=", on ? 1 : 0);
+        if (named(option, name) && (value || option.kind == Button) && take(option, value ? value : "")) {
+            logChange(option);
+            if (option.changed)
+                option.changed();
             return true;
         }
     }
-    logEntry("-M: option refused: ", name, "=", value);
+    if (value)
+        logEntry("-M: option refused: ", name, "=", value);
+    else
+        logEntry("-M: option refused: ", name);
     return false;
 }

@@ -119,9 +119,11 @@ void uciCommand() {
     sendToFrontEnd("uciok\n");
 }
 
-// "setoption name NAME value VALUE"; the name may have blanks in it.
+// "setoption name NAME value VALUE", or "setoption name NAME" for a button;
+// the name and the value may have blanks in them.
 void setoptionCommand() {
     char word[TokenSize], name[TokenSize] = "", value[TokenSize] = "";
+    bool valueGiven = false;
     char* into = nullptr;
     size_t length = 0;
     while (readLoggedArgument(word)) {
@@ -130,12 +132,13 @@ void setoptionCommand() {
             length = 0;
         } else if (is(word, "value") && into == name) {
             into = value;
+            valueGiven = true;
             length = 0;
         } else if (into && length + std::strlen(word) + 1 < TokenSize) {
             length += size_t(std::snprintf(into + length, TokenSize - length, "%s%s", length ? " " : "", word));
         }
     }
-    if (!setOption(name, value) && debugOutput)
+    if (!setOption(name, valueGiven ? value : nullptr) && debugOutput)
         sendToFrontEnd("info string option refused: %s=%s\n", name, value);
 }
 

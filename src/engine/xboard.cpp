@@ -368,7 +368,8 @@ bool ignoreLine() {
     return true;
 }
 
-// "option NAME=VALUE", its words logged as every other argument.
+// "option NAME=VALUE", or "option NAME" for a button, its words logged as
+// every other argument.
 bool optionCommand() {
     char line[TokenSize];
     readRestOfLine(line);
@@ -380,12 +381,9 @@ bool optionCommand() {
     char* end = name + std::strcspn(name, "\r\n");
     *end = 0;
     char* equals = std::strrchr(name, '=');
-    if (!equals) {
-        logEntry("-M: option refused: ", name);
-        return true;
-    }
-    *equals = 0;
-    setOption(name, equals + 1);
+    if (equals)
+        *equals = 0;
+    setOption(name, equals ? equals + 1 : nullptr);
     return true;
 }
 
