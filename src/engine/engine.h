@@ -141,6 +141,25 @@ void newGameBookDeferred();
 // played after it: called before every decision and search.
 void loadPendingBook();
 
+// The table's size in megabytes, as UCI's "Hash" gives it: a power of two
+// of buckets that fits. Carried out at once while no search runs, else when
+// the search next stops; a size the system cannot give is reported to the
+// front end and the log, and the old table kept. A game still in the book
+// loads the book again into the new table.
+void setTableSize(uint64_t megabytes);
+// xboard's "memory N": the engine's whole memory in megabytes. The table
+// gets what the search threads' own records leave of it, and follows the
+// thread count while this setting holds; 0 ends the setting.
+void setEngineMemory(uint64_t megabytes);
+// The thread count changed: the table follows it under "memory".
+void fitTableToMemory();
+// Clears the table at once, or when the search next stops; a game still in
+// the book loads the book again.
+void clearTable();
+// What setTableSize and clearTable left for the search to stop, done now:
+// called while no search runs.
+void applyTableChanges();
+
 bool playGameMove(Move move);
 // True when a game set up from this FEN, with the book, is the one in progress.
 bool continuesGame(const char* fen);

@@ -4,6 +4,10 @@
 //   Full clock   -         check  off      the budget shares the clock among the moves
 //                                          left to the next control, not among all of them
 //   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
+//   Threads      -         spin   1        search threads, 1 to 256 (xboard: "cores")
+//   Hash         -         spin   32       the table in MB, 1 to 65536 (xboard: "memory",
+//                                          the whole engine's memory)
+//   Clear Hash   -         button          empties the table
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -13,11 +17,22 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "search/search.h"
 
 bool fullClock = false;
 bool ownBook = true;
 
 namespace {
+
+int threadsSetting = 1;
+int hashSetting = int(DefaultHashMegabytes);
+
+void applyThreads() {
+    setSearchThreads(uint32_t(threadsSetting));
+    fitTableToMemory();
+}
+
+void applyHash() { setTableSize(uint64_t(hashSetting)); }
 
 enum OptionKind : uint8_t { Check, Spin, String, Button };
 
@@ -44,6 +59,23 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
+    {.name = "Threads",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &threadsSetting,
+     .initial = 1,
+     .min = 1,
+     .max = int(MaxSearchThreads),
+     .changed = applyThreads},
+    {.name = "Hash",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &hashSetting,
+     .initial = int(DefaultHashMegabytes),
+     .min = 1,
+     .max = 65536,
+     .changed = applyHash},
+    {.name = "Clear Hash", .kind = Button, .shown = UciOnly, .changed = clearTable},
 };
 
 bool named(const Option& option, const char* name) {
@@ -125,8 +157,12 @@ void resetOptions() {
     for (const Option& option : Options) {
         if (option.check)
             *option.check = option.initial;
-        if (option.spin)
+        // A spin that was changed is carried out, so that the threads and
+        // the table are as at start too.
+        if (option.spin && *option.spin != option.initial) {
             *option.spin = option.initial;
+            option.changed();
+        }
         if (option.text)
             option.text[0] = 0;
     }

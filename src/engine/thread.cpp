@@ -85,6 +85,7 @@ void stopSearch() {
     stopFlag = 1;
     waitEvent(stoppedEvent);
     searchRunning = false;
+    applyTableChanges();
 }
 
 void wakeSearchThread() {

@@ -287,7 +287,7 @@ void iterativeDeepening() {
     char fen[82];
     writeFen(fen);
     logEntry("-FEN:\t", fen);
-    startHelpers(rootDepth);
+    const uint32_t helpers = startHelpers(rootDepth);
 
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
@@ -332,8 +332,9 @@ void iterativeDeepening() {
     }
 
     stopsHonoured = true;
-    const bool helped = busyHelpers() > 0;
     stopHelpers();
+    if (helpers)
+        logEntry("-E: ", helpers, " helpers idle");
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
 
     // The table's entry for the root has the last word, unless the result is
@@ -351,7 +352,7 @@ void iterativeDeepening() {
                 if (failLowFlag)
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
-            const bool helpersFailedLow = helped && slot.bound == UpperBound && slot.depth > resultDepth;
+            const bool helpersFailedLow = helpers && slot.bound == UpperBound && slot.depth > resultDepth;
             bool keep = (failLowFlag || doubted || helpersFailedLow) && rootResult.move != 0;
             if (!keep && (slot.move == 0 || playable(Move(slot.move)))) {
                 rootResult = {slotScore(slot), Move(slot.move)};

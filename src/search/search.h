@@ -49,8 +49,10 @@ extern uint64_t hashBucketMask;
 // fits, fresh and zero. False, with the table as it was, when the system has
 // not the memory.
 bool resizeHashTable(uint64_t megabytes);
-// The table's size in bytes, both halves.
+// The table's size in bytes, both halves; and what it would be for this many
+// megabytes (0 for none).
 uint64_t hashTableBytes();
+uint64_t hashTableBytesFor(uint64_t megabytes);
 // The size a new table has until one is asked for.
 constexpr uint64_t DefaultHashMegabytes = 32;
 
@@ -284,9 +286,10 @@ uint64_t searchThreadBytes();
 
 // Internal to the search: true on a helper thread.
 extern thread_local constinit bool helperThread;
-// Wakes the helpers on the calling thread's board, from this depth; they
-// report nothing. Then stops them and waits until every one is idle.
-void startHelpers(uint32_t firstDepth);
+// Wakes the helpers on the calling thread's board, from this depth, and
+// returns their number; they report nothing. stopHelpers stops them and
+// waits until every one is idle.
+uint32_t startHelpers(uint32_t firstDepth);
 void stopHelpers();
 // A helper's iterative deepening, from this depth.
 void helperSearch(uint32_t firstDepth);

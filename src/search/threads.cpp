@@ -65,13 +65,13 @@ std::atomic<uint32_t> busy{0};
 // Helpers whose nodes count in the totals: those of the running or last search.
 std::atomic<uint32_t> counted{0};
 
-void runHelper(uint32_t index) {
+// A helper takes the jobs posted after the one numbered `done`.
+void runHelper(uint32_t index, uint64_t done) {
     helperThread = true;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.nodes[index - 1] = &searchNodes;
     }
-    uint64_t done = 0;
     for (;;) {
         Job job;
         uint32_t depth;
@@ -141,7 +141,7 @@ void fitPool() {
     endHelpers();
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (uint32_t i = 0; i < wanted; ++i)
-        pool.threads[i] = std::thread(runHelper, i + 1);
+        pool.threads[i] = std::thread(runHelper, i + 1, pool.jobNumber);
     pool.size = wanted;
 }
 
@@ -184,10 +184,10 @@ uint64_t totalSearchNodes() {
 
 uint64_t searchThreadBytes() { return sizeof pos + sizeof history + sizeof plyStack + pawnCacheBytes(); }
 
-void startHelpers(uint32_t firstDepth) {
+uint32_t startHelpers(uint32_t firstDepth) {
     fitPool();
     if (pool.size == 0)
-        return;
+        return 0;
     std::unique_lock<std::mutex> lock(pool.mutex);
     pool.position = pos;
     std::copy(history, historyTop + 1, pool.history);
@@ -199,7 +199,9 @@ void startHelpers(uint32_t firstDepth) {
     counted = pool.size;
     pool.firstDepth = firstDepth;
     helpersStop = false;
+    const uint32_t helpers = pool.size;
     post(lock, Job::Search);
+    return helpers;
 }
 
 void stopHelpers() {

@@ -40,16 +40,20 @@ static_assert([] {
            entry.score == 2 * IllegalScore;
 }());
 
-bool resizeHashTable(uint64_t megabytes) {
-    constexpr uint64_t BucketBytes = sizeof(HashSlot[2]);
+uint64_t hashTableBytesFor(uint64_t megabytes) {
     const uint64_t limit = megabytes << 20;
     if (megabytes == 0 || limit >> 20 != megabytes)
-        return false;
-    uint64_t buckets = 1;
-    while (2 * (2 * buckets) * BucketBytes <= limit)
-        buckets *= 2;
-    const uint64_t bytes = 2 * buckets * BucketBytes;
-    void* memory = mapMemory(bytes);
+        return 0;
+    uint64_t bytes = 2 * sizeof(HashSlot[2]);
+    while (2 * bytes <= limit)
+        bytes *= 2;
+    return bytes;
+}
+
+bool resizeHashTable(uint64_t megabytes) {
+    const uint64_t bytes = hashTableBytesFor(megabytes);
+    const uint64_t buckets = bytes / 2 / sizeof(HashSlot[2]);
+    void* memory = bytes ? mapMemory(bytes) : nullptr;
     if (!memory)
         return false;
     unmapMemory(tableMemory, tableBytes);
