@@ -29,6 +29,7 @@ struct SessionCase {
 TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
     const std::string features =
         "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n"
+        "feature smp=1 memory=1\n"
         "feature option=\"Full clock -check 0\"\nfeature option=\"Own book -check 1\"\nfeature done=1\n";
     const SessionCase cases[] = {
         {"handshake", "xboard\nprotover 2\nquit\n", features, "::cmd:: protover\n::cmd:: 2\n::cmd:: quit\n"},

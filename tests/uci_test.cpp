@@ -32,6 +32,8 @@ TEST(Uci, HandshakeAndReadiness) {
     EXPECT_EQ(session.output,
               "id name Trovik\nid author the Trovik developers\n"
               "option name Full clock type check default false\noption name OwnBook type check default true\n"
+              "option name Threads type spin default 1 min 1 max 256\n"
+              "option name Hash type spin default 32 min 1 max 65536\noption name Clear Hash type button\n"
               "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
     EXPECT_EQ(session.log,
