@@ -53,7 +53,6 @@ constexpr uint64_t CheckpointNodes = 1 << 16;
 // A helper looks whether it is to stop this often: a fraction of a millisecond.
 constexpr uint64_t HelperCheckpointNodes = 1 << 10;
 
-// Set by the first search thread when the helpers are to stop.
 std::atomic<bool> helpersStop{false};
 
 bool passCheckpoint() {
@@ -62,7 +61,7 @@ bool passCheckpoint() {
         nodeCheckpoint = own + HelperCheckpointNodes;
         return helpersStop.load(std::memory_order_relaxed);
     }
-    if (busyHelpers() == 0) {
+    if (countedHelpers() == 0) {
         if (own >= searchNodeLimit)
             return true;
         tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
@@ -75,7 +74,7 @@ bool passCheckpoint() {
     if (nodes >= searchNodeLimit)
         return true;
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
-    const uint64_t share = (searchNodeLimit - nodes) / (busyHelpers() + 1) + 1;
+    const uint64_t share = (searchNodeLimit - nodes) / (countedHelpers() + 1) + 1;
     nodeCheckpoint = own + std::min(share, CheckpointNodes);
     return false;
 }

@@ -286,6 +286,10 @@ uint64_t searchThreadBytes();
 
 // Internal to the search: true on a helper thread.
 extern thread_local constinit bool helperThread;
+// Set by the first search thread when its helpers are to stop.
+extern std::atomic<bool> helpersStop;
+// The helpers of the running or last search, whose nodes count in the totals.
+uint32_t countedHelpers();
 // Wakes the helpers on the calling thread's board, from this depth, and
 // returns their number; they report nothing. stopHelpers stops them and
 // waits until every one is idle.

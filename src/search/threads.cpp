@@ -14,8 +14,6 @@
 
 thread_local constinit bool helperThread = false;
 
-extern std::atomic<bool> helpersStop;
-
 namespace {
 
 // The board and result of the thread the engine keeps its game on.
@@ -169,6 +167,8 @@ void setSearchThreads(uint32_t count) { threadSetting = std::clamp<uint32_t>(cou
 uint32_t searchThreads() { return threadSetting; }
 
 uint32_t busyHelpers() { return busy.load(std::memory_order_relaxed); }
+
+uint32_t countedHelpers() { return counted.load(std::memory_order_relaxed); }
 
 uint64_t totalSearchNodes() {
     const std::atomic<uint64_t>* first = firstThreadNodes;
