@@ -21,6 +21,8 @@ protected:
         stopFlag = 0;
         engineState = Waiting;
         clearKillers();
+        if (hashTableBytes() != hashTableBytesFor(DefaultHashMegabytes))
+            resizeHashTable(DefaultHashMegabytes);
         clearSearchState();
     }
 
