@@ -30,10 +30,10 @@ void followBook() {
     for (; plies < MaxBookLine; ++plies) {
         ScoredMove list[MaxMoves];
         generateMoves[pos.sideToMove](list);
-        HashSlot* slot = probeHash();
-        if (!slot || !isBookEntry(*slot))
+        HashEntry entry;
+        if (!probeHash(entry) || !isBookEntry(entry))
             break;
-        line[plies] = Move(slot->move);
+        line[plies] = Move(entry.move);
         if (!isLegalMove(line[plies])) {
             char text[6];
             moveToText(text, line[plies]);

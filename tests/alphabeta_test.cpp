@@ -89,7 +89,7 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
         EXPECT_EQ(quiesce(0, int16_t(e + c.alphaBelow), int16_t(e + c.betaAbove)), e);
         EXPECT_EQ(Node->best, &Node->placeholder);
         EXPECT_EQ(searchNodes, 0u);
-        EXPECT_EQ(probeHash(), nullptr);
+        EXPECT_EQ(probed(), nullptr);
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
         EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
         EXPECT_EQ(Node->best, &Node->placeholder);
         // The table counts the mate from the entry's own position: mated here.
-        const HashSlot* slot = probeHash();
+        const HashEntry* slot = probed();
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->move, 0u);
         EXPECT_EQ(slot->depth, 0u);
@@ -259,17 +259,19 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         decideAfter(d4, -20);
         // Deep enough that no store from within the subtree replaces it.
         remember(Depth - 1, UpperBound, 0, e4);
-        const HashSlot entry = *probeHash();
+        const HashEntry entry = *probed();
         Node->killer1 = d4;
         rootDepth = Depth + 1;
         searchNodes = 0;
         const Position before = pos;
 
         int16_t score = 0;
-        std::thread search([&] { score = alphaBeta(Depth, -8100, 8100); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        stopFlag = 1;
-        search.join();
+        std::thread stopper([waitMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            stopFlag = 1;
+        });
+        score = alphaBeta(Depth, -8100, 8100);
+        stopper.join();
         stopFlag = 0;
         if (searchNodes < 3)
             continue;
@@ -278,8 +280,8 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         EXPECT_EQ(Node->best->move, d4);
         EXPECT_EQ(currentPly, Node);
         EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
-        ASSERT_NE(probeHash(), nullptr);
-        EXPECT_EQ(std::memcmp(probeHash(), &entry, sizeof entry), 0);
+        ASSERT_NE(probed(), nullptr);
+        EXPECT_EQ(dataOf(*probed()), dataOf(entry));
         break;
     }
 }
@@ -308,9 +310,11 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
             saveUndoBlock(undo);
             makeMove(e4, undo);
             storeBookEntry(e5);
-            HashSlot* slot = probeHash();
-            slot->depth = uint32_t(c.bookDepth);
-            slot->score = uint32_t(c.bookScore + IllegalScore);
+            EXPECT_EQ(probedSlot(), 0);
+            changeEntry(hashBucket()[0], pos.hashKey, [&c](HashEntry& entry) {
+                entry.depth = uint64_t(c.bookDepth);
+                entry.score = uint64_t(c.bookScore + IllegalScore);
+            });
             unmakeMove(e4, undo);
         }
         rootDepth = uint32_t(c.depth);

@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/table_support.h"
 #include "engine/engine.h"
 #include "tests/scratch.h"
 
@@ -53,7 +54,7 @@ static Move bookMoveAfter(const Line& path) {
         saveUndoBlock(undo[i]);
         makeMove(path[i], undo[i]);
     }
-    HashSlot* slot = probeHash();
+    const HashEntry* slot = probed();
     Move found = slot && slot->age == 0 ? Move(slot->move) : 0;
     for (size_t i = path.size(); i-- > 0;)
         unmakeMove(path[i], undo[i]);
@@ -153,16 +154,13 @@ TEST_F(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     const std::string path = scratchFile("one.book");
     writeFile(path, bookText(1, {{e4, e5}}));
     ASSERT_TRUE(newGame(StartFen, false));
-    HashSlot& slot = hashBucket()[0];
-    slot.depth = 5;
-    slot.bound = LowerBound;
-    slot.score = 1234;
+    placeEntry(hashBucket()[0], pos.hashKey ^ 1, 5, LowerBound, 3, 1234 - IllegalScore, 0);
     searchAge = 7;
     ASSERT_TRUE(loadBook(path.c_str(), 0));
     EXPECT_EQ(searchAge, 7);
+    HashEntry slot;
+    ASSERT_TRUE(readSlot(hashBucket()[0], pos.hashKey, slot));
     EXPECT_EQ(slot.move, e4);
-    EXPECT_EQ(slot.checkLow, uint32_t(pos.hashKey) >> 16);
-    EXPECT_EQ(slot.checkHigh, uint32_t(pos.hashKey >> 32));
     EXPECT_EQ(slot.age, 0u);
     EXPECT_EQ(slot.depth, 5u);
     EXPECT_EQ(slot.bound, unsigned(LowerBound));

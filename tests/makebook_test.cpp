@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/table_support.h"
 #include "engine/engine.h"
 #include "tests/scratch.h"
 
@@ -230,12 +231,12 @@ TEST_F(ShippedBook, CompilesAndEveryLineEndsBalanced) {
 
     // Loaded, it answers the main first moves of both sides.
     ASSERT_TRUE(loadBook(book.c_str(), 0));
-    EXPECT_NE(probeHash(), nullptr);
+    EXPECT_NE(probed(), nullptr);
     for (Move first : {quiet(E2, E4), quiet(D2, D4), quiet(C2, C4), quiet(G1, F3)}) {
         generateMoves[pos.sideToMove](list);
         saveUndoBlock(undo[0]);
         makeMove(first, undo[0]);
-        HashSlot* slot = probeHash();
+        const HashEntry* slot = probed();
         EXPECT_TRUE(slot && slot->age == 0 && slot->move != 0) << "no reply to move " << first;
         unmakeMove(first, undo[0]);
     }
@@ -259,7 +260,7 @@ TEST_F(ShippedBook, LoadedBookAnswersEveryPositionOnItsLines) {
         const Line& line = lines[n];
         for (size_t i = 0; i < line.size(); ++i) {
             generateMoves[pos.sideToMove](list);
-            const HashSlot* slot = probeHash();
+            const HashEntry* slot = probed();
             if (!slot || !isBookEntry(*slot)) {
                 ADD_FAILURE() << "no entry before move " << i + 1 << " of the book's line " << n + 1;
                 ++missing;

@@ -30,7 +30,7 @@ struct SessionCase {
 TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
     const std::string features =
         "\nfeature done=0\nfeature setboard=1\nfeature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n"
-        "feature exclude=1\n" +
+        "feature smp=1 memory=1\nfeature exclude=1\n" +
         std::string(TablebasesBuilt ? "feature egt=\"gaviota\"\n" : "") +
         "feature option=\"Full clock -check 0\"\nfeature option=\"Own book -check 1\"\n"
         "feature option=\"MultiPV -spin 1 1 64\"\nfeature done=1\n";

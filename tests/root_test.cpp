@@ -137,11 +137,8 @@ protected:
     // which reads slot 0 only, does not: slot 0 then holds another position.
     static void remember(int slot, int depth, Bound bound, int16_t score, Move move, uint16_t age = 1) {
         HashSlot* bucket = hashBucket();
-        if (slot == 1) {
-            bucket[0] = {};
-            bucket[0].checkHigh = uint32_t(pos.hashKey >> 32) ^ 1;
-            bucket[0].age = 1;
-        }
+        if (slot == 1)
+            placeEntry(bucket[0], pos.hashKey ^ (uint64_t(1) << 32), 0, Exact, 1, -IllegalScore, 0);
         placeEntry(bucket[slot], pos.hashKey, depth, bound, age, score, move);
     }
 };
@@ -323,7 +320,7 @@ TEST_F(RootControl, RepeatingTableMoveIsDoubtedAndTheNewSearchStands) {
     run({{500, other}, {520, other}});
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], (Call{2, 0, 30, false}));
-    EXPECT_EQ(hashBucket()[0].depth, 8u);
+    EXPECT_EQ(slotEntry(hashBucket()[0]).depth, 8u);
     EXPECT_EQ(rootResult.move, other);
     EXPECT_EQ(rootResult.score, 520);
 }

@@ -110,11 +110,15 @@ TEST_F(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     HistoryEntry* top = historyTop;
     engineState = Waiting;
     stopFlag = 0;
-    std::thread searcher(iterativeDeepening);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto stopped = std::chrono::steady_clock::now();
-    stopFlag = 1;
-    searcher.join();
+    // The search runs on this thread, whose board it searches; the stop comes from another.
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopper([&stopped] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stopped = std::chrono::steady_clock::now();
+        stopFlag = 1;
+    });
+    iterativeDeepening();
+    stopper.join();
     auto lag = std::chrono::steady_clock::now() - stopped;
     stopFlag = 0;
     EXPECT_LT(lag, std::chrono::milliseconds(250));
@@ -130,8 +134,8 @@ TEST_F(Search, RootAlongAFoundMateStillGetsAMove) {
     searchPosition("8/2k5/8/3QK3/8/8/8/8 b - -", 10);
     ASSERT_TRUE(mateFlag);
     ASSERT_TRUE(playGameMove(rootResult.move));
-    const HashSlot& reply = hashBucket()[0];
-    ASSERT_TRUE(holdsPosition(reply, pos.hashKey));
+    HashEntry reply;
+    ASSERT_TRUE(readSlot(hashBucket()[0], pos.hashKey, reply));
     ASSERT_TRUE(playGameMove(Move(reply.move)));
     depthLimit = 10;
     iterativeDeepening();

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "tests/table_support.h"
 #include "tests/consistency.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     EXPECT_EQ(fenOfGame(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_EQ(mateFlag, 0);
     EXPECT_EQ(searchAge, 1);
-    for (const HashSlot& slot : HashTable[Black][uint32_t(playedKey) & (HashBuckets - 1)])
+    for (const HashSlot& slot : HashTable[Black][playedKey & hashBucketMask])
         EXPECT_FALSE(holdsPosition(slot, playedKey));
 }
 
@@ -195,8 +196,8 @@ TEST(Setup, RejectedTextsLoseNothing) {
         Position saved = pos;
         GameState savedGame = gameState;
         HashSlot& slot = hashBucket()[1];
-        slot.checkHigh = 0xDEADBEEF;
-        HashSlot savedSlot = slot;
+        slot.check = 0xDEADBEEF;
+        const SlotWords savedSlot = wordsOf(slot);
 
         EXPECT_FALSE(newGame(text, true));
         EXPECT_STREQ(positionDifference(pos, saved), "");
@@ -208,7 +209,7 @@ TEST(Setup, RejectedTextsLoseNothing) {
         EXPECT_EQ(gameState.whiteKing, savedGame.whiteKing);
         EXPECT_EQ(gameState.blackKing, savedGame.blackKing);
         EXPECT_EQ(gameState.sideToMove, savedGame.sideToMove);
-        EXPECT_EQ(std::memcmp(&slot, &savedSlot, sizeof slot), 0);
-        slot = HashSlot{};
+        EXPECT_EQ(wordsOf(slot), savedSlot);
+        restoreWords(slot, {0, 0});
     }
 }

@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <functional>
 
 #include "search/search.h"
 #include "tests/table_support.h"
 
 namespace {
 
-// Keys that share a bucket: the low 19 bits are the same, the check words differ.
+// Keys that share a bucket: the low 19 bits are the same, the rest differs.
 constexpr uint64_t Key = 0x123456789ABCDEF0;
 constexpr uint64_t OtherKey = Key ^ (uint64_t(1) << 20);
 constexpr uint64_t ThirdKey = Key ^ (uint64_t(1) << 40);
 
 constexpr Move OldMove = encodeMove(E2, E4, Quiet);
 constexpr Move NewMove = encodeMove(G1, F3, Quiet);
-
-uint32_t word(const HashSlot& slot, int index) {
-    uint32_t words[4];
-    std::memcpy(words, &slot, sizeof words);
-    return words[index];
-}
 
 class HashTableTest : public testing::Test {
 protected:
@@ -52,7 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(HashTableTest, SlotLayoutAndScoreEncoding) {
-    HashSlot& cleared = hashBucket()[0];
+    const HashEntry cleared = slotEntry(hashBucket()[0]);
     EXPECT_EQ(cleared.depth, 0u);
     EXPECT_EQ(cleared.bound, Exact);
     EXPECT_EQ(slotScore(cleared), -8190);
@@ -62,25 +56,61 @@ TEST_F(HashTableTest, SlotLayoutAndScoreEncoding) {
         Bound bound;
         uint16_t age;
         int16_t score;
-        uint32_t word2;
+        uint64_t data;  // less the move
     };
     const Case cases[] = {
-        {0, Exact, 1, -8190, 0x00000200},
-        {127, UpperBound, 1, 8190, 16380u << 18 | 0x100 | 0x200 | 127},
-        {5, LowerBound, 511, 0, 8190u << 18 | 511u << 9 | 0x80 | 5},
+        {0, Exact, 1, -8190, 0x2000000},
+        {127, UpperBound, 1, 8190, 0xfff0037f0000},
+        {5, LowerBound, 511, 0, 0x7ffbfe850000},
         // Only the age's low 9 bits are kept, and they leave the score alone.
-        {3, Exact, 600, -1, 8189u << 18 | 88u << 9 | 3},
+        {3, Exact, 600, -1, 0x7ff4b0030000},
     };
     for (const Case& c : cases) {
         clearHashTable();
         searchAge = c.age;
         storeHash(SearchStore, c.depth, c.score, c.bound, NewMove);
-        HashSlot* slot = probeHash();
-        ASSERT_NE(slot, nullptr);
-        EXPECT_EQ(word(*slot, 0), uint32_t(Key >> 16 & 0xffff) << 16 | NewMove);
-        EXPECT_EQ(word(*slot, 1), uint32_t(Key >> 32));
-        EXPECT_EQ(word(*slot, 2), c.word2) << c.depth;
-        EXPECT_EQ(slotScore(*slot), c.score);
+        ASSERT_EQ(probedSlot(), 0);
+        const SlotWords words = wordsOf(hashBucket()[0]);
+        EXPECT_EQ(words.data, c.data | NewMove) << c.depth;
+        EXPECT_EQ(words.check, Key ^ words.data);
+        EXPECT_EQ(slotScore(*probed()), c.score);
+    }
+}
+
+// Two threads that write one slot at once may leave it with the check word
+// of one entry and the data of another: such a slot matches no position,
+// unless both wrote the same data, which is then whole for the check's key.
+TEST_F(HashTableTest, TornSlotMatchesNoPosition) {
+    HashSlot& slot = hashBucket()[0];
+    const HashEntry ours = makeEntry(4, Exact, 1, 15, NewMove);
+    const struct {
+        const char* name;
+        uint64_t key;
+        HashEntry entry;
+    } cases[] = {
+        {"another position, another entry", OtherKey, makeEntry(9, LowerBound, 3, 250, OldMove)},
+        {"another position, only the move differs", ThirdKey, makeEntry(4, Exact, 1, 15, OldMove)},
+        {"the same position, another entry", Key, makeEntry(6, UpperBound, 2, -40, OldMove)},
+        {"another position, the same entry", OtherKey, ours},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSlot(slot, Key, ours);
+        const SlotWords mine = wordsOf(slot);
+        writeSlot(slot, c.key, c.entry);
+        const SlotWords theirs = wordsOf(slot);
+        const bool sameData = mine.data == theirs.data;
+        const struct {
+            SlotWords words;
+            uint64_t checkKey;
+        } torn[] = {{{mine.check, theirs.data}, Key}, {{theirs.check, mine.data}, c.key}};
+        for (const auto& t : torn) {
+            restoreWords(slot, t.words);
+            for (const uint64_t key : {Key, c.key}) {
+                HashEntry entry;
+                EXPECT_EQ(readSlot(slot, key, entry), sameData && key == t.checkKey);
+            }
+        }
     }
 }
 
@@ -90,21 +120,22 @@ TEST_F(HashTableTest, ProbeFindsSlotZeroThenSlotOneInTheSideToMovesTable) {
     EXPECT_EQ(hashBucket(), HashTable[Black][Key & 0x7ffff]);
     pos.sideToMove = White;
 
-    EXPECT_EQ(probeHash(), nullptr);
+    EXPECT_EQ(probed(), nullptr);
     place(OtherKey, 0, 4, Exact, 1, OldMove);
     place(Key, 1, 2, Exact, 1, NewMove);
-    EXPECT_EQ(probeHash(), &hashBucket()[1]);
+    ASSERT_NE(probed(), nullptr);
+    EXPECT_EQ(probed()->move, NewMove);
     place(Key, 0, 3, Exact, 1, OldMove);
-    EXPECT_EQ(probeHash(), &hashBucket()[0]);
+    EXPECT_EQ(probed()->move, OldMove);
 
-    // Keys differing only in the check words, or in the table, find nothing.
+    // Keys differing only in the bits above the index, or in the table, find nothing.
     pos.hashKey = ThirdKey;
-    EXPECT_EQ(probeHash(), nullptr);
+    EXPECT_EQ(probed(), nullptr);
     pos.hashKey = Key ^ (uint64_t(1) << 30);
-    EXPECT_EQ(probeHash(), nullptr);
+    EXPECT_EQ(probed(), nullptr);
     pos.hashKey = Key;
     pos.sideToMove = Black;
-    EXPECT_EQ(probeHash(), nullptr);
+    EXPECT_EQ(probed(), nullptr);
 }
 
 TEST_F(HashTableTest, ReplacementRules) {
@@ -163,27 +194,27 @@ TEST_F(HashTableTest, ReplacementRules) {
         clearHashTable();
         place(ThirdKey, 1, c.slotOneDepth, Exact, 1, OldMove);
         place(c.sameKey ? Key : OtherKey, 0, c.oldDepth, c.oldBound, c.oldAge, OldMove);
-        HashSlot before[2] = {hashBucket()[0], hashBucket()[1]};
+        const SlotWords before[2] = {wordsOf(hashBucket()[0]), wordsOf(hashBucket()[1])};
         searchAge = c.age;
         storeHash(c.rule, c.depth, 77, c.bound, NewMove);
 
         HashSlot* bucket = hashBucket();
-        HashSlot* fresh = c.expected == IntoSlotOne ? &bucket[1] : &bucket[0];
+        const int freshSlot = c.expected == IntoSlotOne ? 1 : 0;
         if (c.expected == Kept) {
-            EXPECT_EQ(std::memcmp(bucket, before, sizeof before), 0);
+            EXPECT_EQ(wordsOf(bucket[0]), before[0]);
+            EXPECT_EQ(wordsOf(bucket[1]), before[1]);
             continue;
         }
-        EXPECT_EQ(fresh->move, NewMove);
-        EXPECT_EQ(fresh->checkLow, Key >> 16 & 0xffff);
-        EXPECT_EQ(fresh->checkHigh, Key >> 32);
-        EXPECT_EQ(int(fresh->depth), c.depth);
-        EXPECT_EQ(fresh->bound, c.bound);
-        EXPECT_EQ(fresh->age, c.age & 0x1ffu);
-        EXPECT_EQ(slotScore(*fresh), 77);
+        HashEntry fresh;
+        ASSERT_TRUE(readSlot(bucket[freshSlot], Key, fresh));
+        EXPECT_EQ(fresh.move, NewMove);
+        EXPECT_EQ(int(fresh.depth), c.depth);
+        EXPECT_EQ(fresh.bound, c.bound);
+        EXPECT_EQ(fresh.age, c.age & 0x1ffu);
+        EXPECT_EQ(slotScore(fresh), 77);
         // The slot not written: untouched, or holding what slot 0 held.
-        const HashSlot& other = c.expected == IntoSlotOne ? bucket[0] : bucket[1];
-        const HashSlot& expectedOther = c.expected == InPlace ? before[1] : before[0];
-        EXPECT_EQ(std::memcmp(&other, &expectedOther, sizeof(HashSlot)), 0);
+        const SlotWords expectedOther = c.expected == InPlace ? before[1] : before[0];
+        EXPECT_EQ(wordsOf(bucket[1 - freshSlot]), expectedOther);
     }
 }
 
@@ -216,19 +247,20 @@ TEST_F(HashTableTest, BookPositionsShareABucketTwoAtATime) {
             case OtherSearched: place(OtherKey, i, 4, Exact, 3, OldMove); break;
             }
         }
-        HashSlot before[2] = {hashBucket()[0], hashBucket()[1]};
+        const SlotWords before[2] = {wordsOf(hashBucket()[0]), wordsOf(hashBucket()[1])};
         storeBookEntry(NewMove);
 
         HashSlot* bucket = hashBucket();
         if (c.written < 0) {
-            EXPECT_EQ(std::memcmp(bucket, before, sizeof before), 0);
-            EXPECT_EQ(probeHash(), nullptr);
+            EXPECT_EQ(wordsOf(bucket[0]), before[0]);
+            EXPECT_EQ(wordsOf(bucket[1]), before[1]);
+            EXPECT_EQ(probed(), nullptr);
             continue;
         }
-        EXPECT_EQ(probeHash(), &bucket[c.written]);
-        EXPECT_TRUE(isBookEntry(bucket[c.written]));
-        EXPECT_EQ(bucket[c.written].move, NewMove);
-        EXPECT_EQ(std::memcmp(&bucket[1 - c.written], &before[1 - c.written], sizeof(HashSlot)), 0);
+        EXPECT_EQ(probedSlot(), c.written);
+        EXPECT_TRUE(isBookEntry(*probed()));
+        EXPECT_EQ(probed()->move, NewMove);
+        EXPECT_EQ(wordsOf(bucket[1 - c.written]), before[1 - c.written]);
     }
 }
 
@@ -245,19 +277,18 @@ TEST_F(HashTableTest, AgeCounterStepsOverTheBooksAge) {
         // A searched entry is never taken for a book entry.
         clearHashTable();
         storeHash(SearchStore, 3, 10, Exact, NewMove);
-        ASSERT_NE(probeHash(), nullptr);
-        EXPECT_NE(probeHash()->age, 0u);
+        ASSERT_NE(probed(), nullptr);
+        EXPECT_NE(probed()->age, 0u);
     }
 }
 
 TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     // A book store keeps depth, bound and score, whatever slot 0 held.
     place(ThirdKey, 0, 2, UpperBound, 7, OldMove);
-    HashSlot& slot = hashBucket()[0];
-    slot.score = 1234;
+    changeEntry(hashBucket()[0], ThirdKey, [](HashEntry& entry) { entry.score = 1234; });
     storeBookEntry(NewMove);
-    HashSlot* entry = probeHash();
-    ASSERT_EQ(entry, &slot);
+    const HashEntry* entry = probed();
+    ASSERT_EQ(probedSlot(), 0);
     EXPECT_EQ(entry->move, NewMove);
     EXPECT_EQ(entry->age, 0u);
     EXPECT_EQ(entry->depth, 2u);
@@ -269,8 +300,8 @@ TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     searchAge = 5;
     storeHash(SearchStore, 3, 10, Exact, OldMove);
     pos.hashKey = Key;
-    entry = probeHash();
-    ASSERT_EQ(entry, &hashBucket()[1]);
+    entry = probed();
+    ASSERT_EQ(probedSlot(), 1);
     EXPECT_EQ(entry->age, 0u);
     EXPECT_EQ(entry->move, NewMove);
 
@@ -278,8 +309,8 @@ TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     clearHashTable();
     storeBookEntry(NewMove);
     storeHash(SearchStore, 2, 10, Exact, OldMove);
-    entry = probeHash();
-    ASSERT_EQ(entry, &hashBucket()[0]);
+    entry = probed();
+    ASSERT_EQ(probedSlot(), 0);
     EXPECT_EQ(entry->age, 5u);
     EXPECT_EQ(entry->move, OldMove);
 }
@@ -295,7 +326,7 @@ TEST_F(HashTableTest, ClearEmptiesWhateverWroteTheTable) {
         {"search store", [] { storeHash(SearchStore, 3, 10, Exact, OldMove); }},
         {"quiescence store", [] { storeHash(QuiesceStore, 0, 10, UpperBound, 0); }},
         {"book store", [] { storeBookEntry(NewMove); }},
-        {"bucket written in place", [] { hashBucket()[1].checkHigh = 0x5A5A5A5A; }},
+        {"bucket written in place", [] { hashBucket()[1].check = 0x5A5A5A5A; }},
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
@@ -303,8 +334,7 @@ TEST_F(HashTableTest, ClearEmptiesWhateverWroteTheTable) {
         clearHashTable();
         writer.write();
         clearHashTable();
-        for (const HashSlot& slot : {hashBucket()[0], hashBucket()[1]})
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(word(slot, i), 0u);
+        for (const HashSlot& slot : {std::cref(hashBucket()[0]), std::cref(hashBucket()[1])})
+            EXPECT_EQ(wordsOf(slot), (SlotWords{0, 0}));
     }
 }

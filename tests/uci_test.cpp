@@ -38,6 +38,8 @@ TEST(Uci, HandshakeAndReadiness) {
                   std::string(TablebasesBuilt ? "option name GaviotaTbPath type string default <empty>\n"
                                                 "option name GaviotaTbCache type spin default 32 min 1 max 1024\n"
                                               : "") +
+                  "option name Threads type spin default 1 min 1 max 256\n"
+                  "option name Hash type spin default 32 min 1 max 65536\noption name Clear Hash type button\n"
                   "uciok\nreadyok\ninfo string BOOK ERROR!\nreadyok\n");
     EXPECT_EQ(session.status, 0);
     EXPECT_EQ(session.log,

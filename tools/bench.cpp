@@ -1,7 +1,8 @@
 // bench: a fixed set of positions, each searched from a cleared table and
-// cleared killers to one depth. The node total is the search's signature:
-// the same on every run and every machine. bench-multipv searches them with
-// several lines.
+// cleared killers to one depth, by one thread or more, with a table of the
+// size given. The node total of one thread is the search's signature: the
+// same on every run and every machine. More threads share out their work
+// differently on every run. bench-multipv searches them with several lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,9 @@ static const char* const BenchPositions[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
 };
 
-// Searches every position to the depth with that many lines.
-static int benchPositions(int depth, int lines) {
+// Searches every position to the depth with that many lines, threads and
+// megabytes of table.
+static int benchPositions(int depth, int lines, long threads, long megabytes) {
     if (depth < 2 || depth > MaxDepth) {
         std::printf("bench: depth must be 2 to %d\n", MaxDepth);
         return 2;
@@ -34,6 +36,15 @@ static int benchPositions(int depth, int lines) {
         std::printf("bench: lines must be 1 to %d\n", MaxLines);
         return 2;
     }
+    if (threads < 1 || threads > long(MaxSearchThreads)) {
+        std::printf("bench: threads must be 1 to %u\n", MaxSearchThreads);
+        return 2;
+    }
+    if (megabytes < 1 || !resizeHashTable(uint64_t(megabytes))) {
+        std::printf("bench: no table of %ld MB\n", megabytes);
+        return 2;
+    }
+    setSearchThreads(uint32_t(threads));
     depthLimit = uint32_t(depth);
     multiPV = lines;
     uint64_t totalNodes = 0;
@@ -56,7 +67,7 @@ static int benchPositions(int depth, int lines) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         char move[8];
         moveToText(move, rootResult.move);
-        const uint64_t nodes = searchNodes;
+        const uint64_t nodes = totalSearchNodes();
         std::printf("%2d  %-5s %6d  nodes %11llu  %6lld ms\n", index, move, rootResult.score, (unsigned long long)nodes,
                     (long long)ms);
         totalNodes += nodes;
@@ -70,8 +81,12 @@ static int benchPositions(int depth, int lines) {
     return 0;
 }
 
-int runBench(int argc, char** argv) { return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1); }
+int runBench(int argc, char** argv) {
+    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, argc > 1 ? std::atol(argv[1]) : 1,
+                          argc > 2 ? std::atol(argv[2]) : long(DefaultHashMegabytes));
+}
 
 int runBenchLines(int argc, char** argv) {
-    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4);
+    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4, 1,
+                          long(DefaultHashMegabytes));
 }

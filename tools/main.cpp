@@ -14,11 +14,11 @@ struct Subcommand {
 };
 
 static const Subcommand Subcommands[] = {
-    {"perft", runPerft, "perft \"<FEN>\" <depth>      leaf positions of all legal lines"},
-    {"divide", runDivide, "divide \"<FEN>\" <depth>     perft split by root move"},
-    {"bench", runBench, "bench [depth]              fixed positions searched; last line is the node total"},
-    {"bench-multipv", runBenchLines, "bench-multipv [depth] [lines]  the same with several lines (default 4)"},
-    {"makebook", runMakebook, "makebook <source> <book>   compile opening lines into Trovik.book"},
+    {"perft", runPerft, "perft \"<FEN>\" <depth>           leaf positions of all legal lines"},
+    {"divide", runDivide, "divide \"<FEN>\" <depth>          perft split by root move"},
+    {"bench", runBench, "bench [depth] [threads] [hash]  fixed positions searched; last line is the node total"},
+    {"bench-multipv", runBenchLines, "bench-multipv [depth] [lines]   the same with several lines (default 4)"},
+    {"makebook", runMakebook, "makebook <source> <book>        compile opening lines into Trovik.book"},
 };
 
 static int usage() {

@@ -234,8 +234,8 @@ static void warnOfPositionsWithoutEntry(const char* source, const std::vector<Bo
     for (const BookLine& line : lines) {
         for (size_t i = 0; i < line.moves.size(); ++i) {
             generateMoves[pos.sideToMove](list);
-            const HashSlot* slot = probeHash();
-            if ((!slot || !isBookEntry(*slot)) && reported.insert({pos.sideToMove, pos.hashKey}).second)
+            HashEntry entry;
+            if ((!probeHash(entry) || !isBookEntry(entry)) && reported.insert({pos.sideToMove, pos.hashKey}).second)
                 std::fprintf(stderr,
                              "%s:%d: warning: the position before %zu%s %s has no book entry: two other book "
                              "positions fill its table bucket\n",

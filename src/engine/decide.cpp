@@ -29,8 +29,11 @@ Move bookMove() {
     loadPendingBook();
     if (!ownBook)
         return 0;
-    HashSlot* slot = probeHash();
-    return slot && slot->age == 0 && rootMoveAllowed(Move(slot->move)) ? Move(slot->move) : 0;
+    // A table move is played only when it is legal here, and allowed.
+    HashEntry entry;
+    return probeHash(entry) && entry.age == 0 && isLegalMove(Move(entry.move)) && rootMoveAllowed(Move(entry.move))
+               ? Move(entry.move)
+               : 0;
 }
 
 void lengthenFirstMoveOutOfBook() {

@@ -142,6 +142,27 @@ void newGameBookDeferred();
 // played after it: called before every decision and search.
 void loadPendingBook();
 
+// The table's size in megabytes, as UCI's "Hash" gives it: a power of two
+// of buckets that fits. Carried out at once while no search runs, else when
+// the search next stops; a size the system cannot give is reported to the
+// front end and the log, and the old table kept. A game still in the book
+// loads the book again into the new table.
+void setTableSize(uint64_t megabytes);
+// xboard's "memory N": the engine's whole memory in megabytes. The table
+// gets what the search threads' own records and the endgame tables' cache
+// leave of it, and follows the thread count while this setting holds; 0 ends
+// the setting.
+void setEngineMemory(uint64_t megabytes);
+extern uint64_t engineMemory;  // 0 while no "memory" holds
+// The thread count changed: the table follows it under "memory".
+void fitTableToMemory();
+// Clears the table at once, or when the search next stops; a game still in
+// the book loads the book again.
+void clearTable();
+// What setTableSize and clearTable left for the search to stop, done now:
+// called while no search runs.
+void applyTableChanges();
+
 bool playGameMove(Move move);
 // True when a game set up from this FEN, with the book, is the one in progress.
 bool continuesGame(const char* fen);
@@ -211,7 +232,8 @@ extern bool ponder;
 extern char gaviotaTbPath[TokenSize];
 extern int gaviotaTbCacheMb;
 // The tables' cache in MB: the option under UCI. Under xboard, which has no
-// option for it, the default until the engine takes "memory", then its share.
+// option for it, the default until the engine takes "memory", then an eighth
+// of it (1 to 1024 MB).
 uint32_t tablebaseCacheMb();
 // Loads the tables from the path, or resizes their cache, stopping a running
 // search first; a folder that cannot be used is reported to the front end.

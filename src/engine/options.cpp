@@ -1,14 +1,19 @@
 // The engine's options. Every one defaults to the engine's own behaviour.
 //
-//   name         UCI name  type   default  what it changes
-//   Full clock   -         check  off      the budget shares the clock among the moves
-//                                          left to the next control, not among all of them
-//   Own book     OwnBook   check  on       off: no book is loaded, every move is searched
-//   MultiPV      -         spin   1        the lines shown for each depth, 1 to 64
-//   Ponder       -         check  off      UCI only (xboard: "hard", "easy"): think on the
-//                                          opponent's time
-//   GaviotaTbPath  -       string empty    the endgame tables' folders (UCI; xboard's egtpath)
-//   GaviotaTbCache -       spin   32       their cache in MB, 1 to 1024 (UCI)
+//   name            UCI name  type    default  what it changes
+//   Full clock      -         check   off      the budget shares the clock among the moves
+//                                              left to the next control, not among all of them
+//   Own book        OwnBook   check   on       off: no book is loaded, every move is searched
+//   MultiPV         -         spin    1        the lines shown for each depth, 1 to 64
+//   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
+//                                              opponent's time
+//   GaviotaTbPath   -         string  empty    UCI only (xboard: "egtpath"): the endgame
+//                                              tables' folders
+//   GaviotaTbCache  -         spin    32       UCI only: their cache in MB, 1 to 1024
+//   Threads         -         spin    1        UCI only (xboard: "cores"): search threads, 1 to 256
+//   Hash            -         spin    32       UCI only (xboard: "memory", the whole engine's
+//                                              memory): the table in MB, 1 to 65536
+//   Clear Hash      -         button           UCI only: empties the table
 //
 // Names and values are matched without regard to case, and either name is
 // taken in either protocol: match tools pass user-typed names on unchanged.
@@ -25,6 +30,16 @@ bool ownBook = true;
 bool ponder = false;
 
 namespace {
+
+int threadsSetting = 1;
+int hashSetting = int(DefaultHashMegabytes);
+
+void applyThreads() {
+    setSearchThreads(uint32_t(threadsSetting));
+    fitTableToMemory();
+}
+
+void applyHash() { setTableSize(uint64_t(hashSetting)); }
 
 enum OptionKind : uint8_t { Check, Spin, String, Button };
 
@@ -64,6 +79,23 @@ const Option Options[] = {
      .max = 1024,
      .changed = resizeTablebaseCache},
 #endif
+    {.name = "Threads",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &threadsSetting,
+     .initial = 1,
+     .min = 1,
+     .max = int(MaxSearchThreads),
+     .changed = applyThreads},
+    {.name = "Hash",
+     .kind = Spin,
+     .shown = UciOnly,
+     .spin = &hashSetting,
+     .initial = int(DefaultHashMegabytes),
+     .min = 1,
+     .max = 65536,
+     .changed = applyHash},
+    {.name = "Clear Hash", .kind = Button, .shown = UciOnly, .changed = clearTable},
 };
 
 bool named(const Option& option, const char* name) {
@@ -145,8 +177,12 @@ void resetOptions() {
     for (const Option& option : Options) {
         if (option.check)
             *option.check = option.initial;
-        if (option.spin)
+        // A spin that was changed is carried out, so that the threads and
+        // the table are as at start too.
+        if (option.spin && *option.spin != option.initial) {
             *option.spin = option.initial;
+            option.changed();
+        }
         if (option.text)
             option.text[0] = 0;
     }

@@ -71,7 +71,7 @@ ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, con
 ShownStatus shownStatus() {
     ShownStatus status;
     status.milliseconds = millisecondsSearched();
-    status.nodes = searchNodes.load(std::memory_order_relaxed);
+    status.nodes = totalSearchNodes();
     status.nodesPerSecond = perSecond(status.nodes, status.milliseconds);
     status.hashfull = tableFullness.load(std::memory_order_relaxed);
     const RootProgress root = rootProgress();

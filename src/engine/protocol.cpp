@@ -17,6 +17,7 @@ void startEngine() {
     // run again (the fuzzing seam) starts alike.
     resetClock();
     resetOptions();
+    setEngineMemory(0);
     bookMovePlayed = false;
     depthLimit = MaxDepth;
     searchNodeLimit = UINT64_MAX;

@@ -2,6 +2,7 @@
 // and GaviotaTbCache under UCI, "egtpath gaviota PATH" under xboard. A
 // folder that cannot be used is reported to the front end; the engine plays
 // on with whatever tables it could load, or none.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -10,9 +11,15 @@
 char gaviotaTbPath[TokenSize];
 int gaviotaTbCacheMb = int(DefaultTablebaseCacheMb);
 
+// The tables' cache under xboard: this part of the engine's memory.
+constexpr uint64_t TablebaseMemoryShare = 8;
+
 uint32_t tablebaseCacheMb() {
-    // xboard has no option for it: its share of "memory" once the engine takes that.
-    return uciMode ? uint32_t(gaviotaTbCacheMb) : DefaultTablebaseCacheMb;
+    if (uciMode)
+        return uint32_t(gaviotaTbCacheMb);
+    // xboard has no option for it: a share of "memory" once the engine takes that.
+    return engineMemory ? uint32_t(std::clamp<uint64_t>(engineMemory / TablebaseMemoryShare, 1, 1024))
+                        : DefaultTablebaseCacheMb;
 }
 
 void loadTablebases() {
@@ -23,6 +30,8 @@ void loadTablebases() {
     const char* path = std::strcmp(gaviotaTbPath, "<empty>") == 0 ? "" : gaviotaTbPath;
     setTablebaseCache(tablebaseCacheMb());  // before the load, which makes the cache
     const char* fault = setTablebasePath(path);
+    // Under "memory" the table makes room for the cache, or takes it back.
+    fitTableToMemory();
     if (!fault[0])
         return;
     if (uciMode)

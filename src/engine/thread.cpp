@@ -50,6 +50,8 @@ void createSearchEvents() {
     createEvent(stoppedEvent, true);
     createEvent(startedEvent, false);
     currentPly = plyStack;
+    // The search thread searches a copy of this thread's board.
+    searchFromThisThreadsBoard();
     // Without a thread the search is idle whenever the loop runs.
     if (searchesInline)
         setEvent(stoppedEvent);
@@ -83,6 +85,7 @@ void stopSearch() {
     stopFlag = 1;
     waitEvent(stoppedEvent);
     searchRunning = false;
+    applyTableChanges();
 }
 
 void wakeSearchThread() {

@@ -514,6 +514,29 @@ bool ignoreLine() {
     return true;
 }
 
+// "cores N": the search threads, from the next search on; N is held to the
+// engine's limits.
+bool coresCommand() {
+    char count[1][TokenSize];
+    long cores;
+    if (readArguments(count, 1) == 1 && parseNumber(count[0], cores)) {
+        char value[16];
+        std::snprintf(value, sizeof value, "%ld", std::clamp<long>(cores, 1, MaxSearchThreads));
+        setOption("Threads", value);
+    }
+    return true;
+}
+
+// "memory N": the engine's whole memory in megabytes, the table's share
+// carried out once no search runs.
+bool memoryCommand() {
+    char size[1][TokenSize];
+    long megabytes;
+    if (readArguments(size, 1) == 1 && parseNumber(size[0], megabytes) && megabytes > 0)
+        setEngineMemory(uint64_t(megabytes));
+    return true;
+}
+
 // "option NAME=VALUE", or "option NAME" for a button, its words logged as
 // every other argument.
 bool optionCommand() {
@@ -568,7 +591,7 @@ constexpr Command Commands[] = {
     {".", false, statusCommand},      {"exit", false, exitCommand},       {"accepted", false, ignoreLine},
     {"rejected", false, ignoreLine},  {"name", false, ignoreLine},        {"rating", false, ignoreLine},
     {"ics", false, ignoreLine},       {"option", false, optionCommand},   {"variant", false, ignoreLine},
-    {"protover", false, ignoreLine},  {"cores", false, ignoreLine},       {"memory", false, ignoreLine},
+    {"protover", false, ignoreLine},  {"cores", false, coresCommand},     {"memory", false, memoryCommand},
     {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
     {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
 };
@@ -612,6 +635,7 @@ void xboardHandshake(const char* firstWord) {
     sendToFrontEnd("feature %s=%s\n", "done", "0");
     sendToFrontEnd("feature %s=%s\n", "setboard", "1");
     sendToFrontEnd("feature myname=\"Trovik\" ping=1 analyze=1 sigint=0 sigterm=0\n");
+    sendToFrontEnd("feature smp=1 memory=1\n");
     sendToFrontEnd("feature exclude=1\n");
     if (TablebasesBuilt)
         sendToFrontEnd("feature egt=\"gaviota\"\n");

@@ -19,3 +19,6 @@ void initPieceSquareTables();
 
 // The score of the position for the side to move, in centipawns.
 int16_t evaluate();
+
+// The bytes of the cache of pawn structures that each search thread keeps.
+uint64_t pawnCacheBytes();

@@ -98,7 +98,8 @@ struct PawnEntry {
 
 constexpr int PawnEntryBits = 11;
 // All zero at start: the entry of a board without pawns, which is right.
-PawnEntry pawnTable[1 << PawnEntryBits];
+// Each search thread has its own.
+thread_local constinit PawnEntry pawnTable[1 << PawnEntryBits]{};
 
 const PawnEntry& pawnEntry() {
     const Bitboard white = pos.pieces[WhitePawn], black = pos.pieces[BlackPawn];
@@ -175,3 +176,5 @@ int16_t evaluate() {
         std::clamp(sideScore<White>(m, pawns) - sideScore<Black>(m, pawns), -EvaluationLimit, EvaluationLimit);
     return int16_t(pos.sideToMove == White ? score : -score);
 }
+
+uint64_t pawnCacheBytes() { return sizeof pawnTable; }

@@ -115,3 +115,27 @@ void adviseLargePages(void* start, unsigned long size) {
     (void)size;
 #endif
 }
+
+void* mapMemory(unsigned long size) {
+    // Mapped with a large page to spare, then cut to an aligned start.
+    const unsigned long mapped = size + LargePageSize;
+    if (mapped < size)
+        return nullptr;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t aligned = (first + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
+    if (aligned > first)
+        munmap(start, aligned - first);
+    const uintptr_t end = first + mapped;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+    adviseLargePages(reinterpret_cast<void*>(aligned), size);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapMemory(void* start, unsigned long size) {
+    if (start)
+        munmap(start, size);
+}

@@ -49,6 +49,11 @@ void ignoreInterrupts();
 // should be aligned to LargePageSize.
 constexpr unsigned long LargePageSize = 2ul << 20;
 void adviseLargePages(void* start, unsigned long size);
+// Memory of the size, aligned to LargePageSize and advised to use large
+// pages, zero and not yet backed: the system backs each page when it is
+// first written. Null when the system refuses it.
+void* mapMemory(unsigned long size);
+void unmapMemory(void* start, unsigned long size);
 
 // ---------------------------------------------------------------------------
 // Control words

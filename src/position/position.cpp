@@ -2,10 +2,20 @@
 
 #include "position/position.h"
 
-Position pos;
-HistoryEntry history[HistorySize];
-HistoryEntry* historyTop = history;
+thread_local constinit Position pos{};
+thread_local constinit HistoryEntry history[HistorySize]{};
+thread_local constinit HistoryEntry* historyTop = nullptr;
 GameState gameState;
+
+BoardSource thisThreadsBoard() { return {&pos, history, &historyTop, &rightsAtSetup}; }
+
+void copyBoard(const BoardSource& source) {
+    pos = *source.position;
+    const auto entries = *source.top - source.history;
+    std::memcpy(history, source.history, sizeof(HistoryEntry) * size_t(entries + 1));
+    historyTop = history + entries;
+    rightsAtSetup = *source.rightsAtSetup;
+}
 
 template <Colour By> static bool attackedBy(int s) {
     const Bitboard pawns = pos.pieces[pieceCode(Pawn, By)];

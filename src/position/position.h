@@ -1,4 +1,4 @@
-// The board: the one global Position, the history of keys, the precomputed
+// The board: each thread's Position and history of keys, the precomputed
 // attack tables, the hash keys, make/unmake, setup from FEN and the move and
 // position notation. The lowest layer: it includes nothing of the engine's
 // but the shared types.
@@ -27,7 +27,9 @@ struct Position {
     int32_t sideToMove = White;  // 1 White, 0 Black
 };
 
-extern Position pos;
+// Every thread has a board of its own: the engine's main thread keeps the
+// game's, and each search thread searches on a copy of it.
+extern thread_local constinit Position pos;
 
 struct HistoryEntry {
     uint64_t key;
@@ -37,8 +39,10 @@ struct HistoryEntry {
 
 // The game since the last setup followed by the current search line.
 constexpr int HistorySize = 1024;
-extern HistoryEntry history[HistorySize];
-extern HistoryEntry* historyTop;  // the entry of the current position
+extern thread_local constinit HistoryEntry history[HistorySize];
+// The entry of the current position; null on a thread that has neither set
+// up nor copied a position.
+extern thread_local constinit HistoryEntry* historyTop;
 
 // What unmakeMove needs that it cannot recompute.
 struct UndoBlock {
@@ -54,6 +58,19 @@ struct UndoBlock {
     PieceCode captured;
     int8_t materialDelta;
 };
+
+// Where a thread's board lives, so that another thread can copy it while
+// that thread leaves it alone.
+struct BoardSource {
+    const Position* position;
+    const HistoryEntry* history;
+    HistoryEntry* const* top;
+    const uint16_t* rightsAtSetup;
+};
+BoardSource thisThreadsBoard();
+// Makes the calling thread's board a copy of the source's: the position, the
+// history up to its top and what the self-check needs.
+void copyBoard(const BoardSource& source);
 
 // ---------------------------------------------------------------------------
 // Precomputed tables, filled once by initTables
@@ -241,7 +258,7 @@ void writeFen(char* buffer);
 
 // The castling rights that the last setup gave: the key holds a word for
 // every one of them lost since.
-extern uint16_t rightsAtSetup;
+extern thread_local constinit uint16_t rightsAtSetup;
 
 // "" when every view of the Position and the history's top key agree with
 // what the board and the king squares give, else the first disagreement.

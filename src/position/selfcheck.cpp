@@ -9,7 +9,7 @@
 
 #include "position/position.h"
 
-uint16_t rightsAtSetup = 0;
+thread_local constinit uint16_t rightsAtSetup = 0;
 bool positionChecks = false;
 
 namespace {

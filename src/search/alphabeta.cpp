@@ -7,13 +7,13 @@
 #include "eval/eval.h"
 #include "search/search.h"
 
-PlyRecord plyStack[PlyStackSize];
-PlyRecord* currentPly = plyStack;
-uint32_t rootDepth;
-std::atomic<uint64_t> searchNodes;
+thread_local constinit PlyRecord plyStack[PlyStackSize]{};
+thread_local constinit PlyRecord* currentPly = nullptr;
+thread_local constinit uint32_t rootDepth = 0;
+thread_local constinit std::atomic<uint64_t> searchNodes{0};
+thread_local constinit uint32_t selDepth = 0;
 uint32_t depthLimit = MaxDepth;
 uint64_t searchNodeLimit = UINT64_MAX;
-uint32_t selDepth;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
@@ -40,16 +40,16 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 // the move to try first. True when it decided; the score is then in `cut`.
 // The node is `ply` plies from the root.
 bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
-    const HashSlot* slot = probeHash();
-    if (!slot)
+    HashEntry entry;
+    if (!probeHash(entry))
         return false;
-    hashMove = Move(slot->move);
+    hashMove = Move(entry.move);
     // Age 0 is the book's: its entries name a move to try first, and their
     // depth, bound and score are no search's result.
-    if (slot->age == 0 || int(slot->depth) < depth)
+    if (entry.age == 0 || int(entry.depth) < depth)
         return false;
-    int16_t score = scoreFromTable(slotScore(*slot), ply);
-    switch (slot->bound) {
+    int16_t score = scoreFromTable(slotScore(entry), ply);
+    switch (entry.bound) {
     case Exact: cut = score; return true;
     case LowerBound:
         if (score >= beta) {

@@ -11,7 +11,7 @@
 
 constexpr int16_t AspirationWindow = 30;
 
-static char variationText[1024];
+static thread_local constinit char variationText[1024]{};
 
 void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
@@ -21,15 +21,16 @@ RootMoveSet allowedRootMoves;
 uint32_t reportedLine = 0;
 
 bool answerAtOnce = false;
-bool stopsHonoured = true;
-uint64_t nodeCheckpoint = 0;
+thread_local constinit bool stopsHonoured = true;
+thread_local constinit uint64_t nodeCheckpoint = 0;
+thread_local constinit ScoredMove rootResult = {0, 0};
 std::atomic<uint16_t> tableFullness;
 
 // The root move being searched, packed for one atomic word: bits 0-15 the
 // move, 16-23 its number, 24-31 the count of legal moves, 32-39 the depth.
 static std::atomic<uint64_t> rootProgressWord;
-static uint32_t rootMoveNumber;
-static uint32_t rootMoveCount;
+static thread_local constinit uint32_t rootMoveNumber = 0;
+static thread_local constinit uint32_t rootMoveCount = 0;
 
 static void publishRootProgress(Move move) {
     rootProgressWord.store(
@@ -44,7 +45,8 @@ RootProgress rootProgress() {
 
 void startRootMove(Move move) {
     // The list holds pseudo-legal moves; the front end counts legal ones.
-    if (!isLegalMove(move))
+    // Only the first search thread is shown.
+    if (helperThread || !isLegalMove(move))
         return;
     ++rootMoveNumber;
     publishRootProgress(move);
@@ -102,13 +104,32 @@ Move firstAllowedMove() {
 
 // Every checkpoint this many nodes apart: a few hundredths of a second.
 constexpr uint64_t CheckpointNodes = 1 << 16;
+// A helper looks whether it is to stop this often: a fraction of a millisecond.
+constexpr uint64_t HelperCheckpointNodes = 1 << 10;
+
+std::atomic<bool> helpersStop{false};
 
 bool passCheckpoint() {
-    const uint64_t nodes = searchNodes.load(std::memory_order_relaxed);
+    const uint64_t own = searchNodes.load(std::memory_order_relaxed);
+    if (helperThread) {
+        nodeCheckpoint = own + HelperCheckpointNodes;
+        return helpersStop.load(std::memory_order_relaxed);
+    }
+    if (countedHelpers() == 0) {
+        if (own >= searchNodeLimit)
+            return true;
+        tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+        nodeCheckpoint = std::min(searchNodeLimit, own + CheckpointNodes);
+        return false;
+    }
+    // The limit counts every thread's nodes: the next look comes before the
+    // threads, at the pace of this one, can have reached it.
+    const uint64_t nodes = totalSearchNodes();
     if (nodes >= searchNodeLimit)
         return true;
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
-    nodeCheckpoint = std::min(searchNodeLimit, nodes + CheckpointNodes);
+    const uint64_t share = (searchNodeLimit - nodes) / (countedHelpers() + 1) + 1;
+    nodeCheckpoint = own + std::min(share, CheckpointNodes);
     return false;
 }
 
@@ -133,8 +154,8 @@ void principalVariation(char* text, int count) {
     *text = 0;
     if (count == 0)
         return;
-    const HashSlot& slot = hashBucket()[0];
-    if (!holdsPosition(slot, pos.hashKey)) {
+    HashEntry slot;
+    if (!readSlot(hashBucket()[0], pos.hashKey, slot)) {
         endVariation(text, VariationEndNoEntry);
         return;
     }
@@ -182,34 +203,38 @@ static void resultVariation(char* text, Move move, int count) {
 // would repeat the position and is doubted. An entry whose move is not legal
 // here belongs to another position and tells nothing.
 static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
-    HashSlot* slot = probeHash();
-    if (!slot || (slot->move != 0 && !playable(Move(slot->move))))
+    HashEntry slot;
+    if (!probeHash(slot) || (slot.move != 0 && !playable(Move(slot.move))))
         return false;
-    int16_t score = slotScore(*slot);
-    if (slot->depth >= 2 && slot->age != 0) {
+    int16_t score = slotScore(slot);
+    if (slot.depth >= 2 && slot.age != 0) {
         // An exact entry is one ply too shallow for the first iteration and a
         // bound is the edge of its window, so the entry cannot cut it.
-        if (slot->bound == Exact) {
-            rootDepth = slot->depth + 1;
+        if (slot.bound == Exact) {
+            rootDepth = slot.depth + 1;
             alpha = int16_t(score - AspirationWindow);
             beta = int16_t(score + AspirationWindow);
-        } else if (slot->bound == LowerBound && score > -MateScore) {
+        } else if (slot.bound == LowerBound && score > -MateScore) {
             alpha = score;
-        } else if (slot->bound == UpperBound && score < MateScore) {
+        } else if (slot.bound == UpperBound && score < MateScore) {
             beta = score;
         }
     }
-    rootResult = {score, Move(slot->move)};
-    resultDepth = slot->depth;
+    rootResult = {score, Move(slot.move)};
+    resultDepth = slot.depth;
 
     // A remembered move that would repeat the position is doubted: search
     // afresh from the first depth with a window just above the draw.
-    if (slot->move != 0 && wouldRepeat(Move(slot->move), 2)) {
+    if (slot.move != 0 && wouldRepeat(Move(slot.move), 2)) {
         rootDepth = firstDepth();
         HashSlot* bucket = hashBucket();
-        for (int i = 0; i < 2; ++i)
-            if (holdsPosition(bucket[i], pos.hashKey))
-                bucket[i].depth &= ~1u;
+        for (int i = 0; i < 2; ++i) {
+            HashEntry entry;
+            if (readSlot(bucket[i], pos.hashKey, entry)) {
+                entry.depth &= ~1u;
+                writeSlot(bucket[i], pos.hashKey, entry);
+            }
+        }
         alpha = 0;
         beta = AspirationWindow;
         return true;
@@ -224,7 +249,8 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
 // One search of the root at rootDepth, its moves numbered afresh.
 static int16_t searchRoot(int16_t alpha, int16_t beta) {
     rootMoveNumber = 0;
-    publishRootProgress(0);
+    if (!helperThread)
+        publishRootProgress(0);
     return rootSearch(int(rootDepth), alpha, beta);
 }
 
@@ -239,7 +265,8 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     if (score <= alpha) {
         alpha = -MateScore;
         beta = int16_t(score + 1);
-        failLowFlag = 1;
+        if (!helperThread)
+            failLowFlag = 1;
     } else {
         alpha = int16_t(score - 1);
         beta = MateScore;
@@ -249,7 +276,8 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
         if (searchStopped())
             return false;
         score = searchRoot(-MateScore, MateScore);
-        failLowFlag = 0;
+        if (!helperThread)
+            failLowFlag = 0;
     }
     return !searchStopped();
 }
@@ -271,6 +299,32 @@ static void playTableMove() {
 // Iterations from this depth on go into the log; shallower ones take too
 // little time to be worth a line.
 constexpr uint32_t LoggedDepth = 5;
+
+// A helper's iterative deepening: the same iterations without a word to
+// anyone. It ends when stopped, at the depth limit, or when more depth cannot
+// change its result.
+void helperSearch(uint32_t depth) {
+    PlyRecord* root = plyStack + 1;
+    plyStack[0].best = plyStack[0].moves;
+    rootResult = {0, 0};
+    stopsHonoured = true;
+    nodeCheckpoint = searchNodes + HelperCheckpointNodes;
+    currentPly = root;
+    root->needsMoves = 1;
+    int16_t alpha = -MateScore, beta = MateScore;
+    for (rootDepth = depth; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
+        int16_t score;
+        selDepth = 0;
+        if (!searchIteration(alpha, beta, score))
+            break;
+        rootResult = *root->best;
+        if (isMateWithin(rootResult.score, rootDepth) || rootResult.move == 0)
+            break;
+        alpha = int16_t(score - AspirationWindow);
+        beta = int16_t(score + AspirationWindow);
+    }
+    currentPly = plyStack;
+}
 
 // What every search sets up first: its counters, the root's record and the
 // first depth.
@@ -297,11 +351,8 @@ static void logRootPosition() {
 
 static void searchLines();
 
-void iterativeDeepening() {
-    if (!rootSlotUsed()) {
-        searchLines();
-        return;
-    }
+// One line over every root move: the search the engine plays with.
+static void searchOneLine() {
     PlyRecord* root = plyStack + 1;
     startRoot();
     int16_t alpha = -MateScore, beta = MateScore;
@@ -319,6 +370,7 @@ void iterativeDeepening() {
         playTableMove();
         return;
     }
+    const uint32_t helpers = startHelpers(rootDepth);
 
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
@@ -337,9 +389,9 @@ void iterativeDeepening() {
         if (rootDepth >= LoggedDepth || iterationReport)
             resultVariation(variationText, rootResult.move, int(rootDepth));
         if (rootDepth >= LoggedDepth)
-            logEntry("-E:N= ", searchNodes.load(), "\t", rootDepth, ":\t", score, "\t", variationText);
+            logEntry("-E:N= ", totalSearchNodes(), "\t", rootDepth, ":\t", score, "\t", variationText);
         if (iterationReport) {
-            iterationReport(rootDepth, score, searchNodes, variationText);
+            iterationReport(rootDepth, score, totalSearchNodes(), variationText);
             shown = {score, rootResult.move};
             reported = true;
         }
@@ -363,22 +415,28 @@ void iterativeDeepening() {
     }
 
     stopsHonoured = true;
+    stopHelpers();
+    if (helpers)
+        logEntry("-E: ", helpers, " helpers idle");
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
 
     // The table's entry for the root has the last word, unless the result is
     // settled, or the search was stopped while a fail low was still being
     // resolved, or the entry's move was doubted: slot 0 may still hold it,
-    // deeper than the search that replaced it.
+    // deeper than the search that replaced it. Helpers write the root's entry
+    // too: a deeper one of theirs, exact or a fail high, is better founded
+    // than this thread's own result, but their fail low is not.
     if (!settled) {
-        const HashSlot& slot = hashBucket()[0];
-        if (holdsPosition(slot, pos.hashKey)) {
-            logEntry("-E:NF= ", searchNodes.load());
+        HashEntry slot;
+        if (readSlot(hashBucket()[0], pos.hashKey, slot)) {
+            logEntry("-E:NF= ", totalSearchNodes());
             if (slot.move != rootResult.move) {
                 logEntry("-E: DIFFERENT MOVE");
                 if (failLowFlag)
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
-            bool keep = (failLowFlag || doubted) && rootResult.move != 0;
+            const bool helpersFailedLow = helpers && slot.bound == UpperBound && slot.depth > resultDepth;
+            bool keep = (failLowFlag || doubted || helpersFailedLow) && rootResult.move != 0;
             if (!keep && (slot.move == 0 || playable(Move(slot.move)))) {
                 rootResult = {slotScore(slot), Move(slot.move)};
                 resultDepth = slot.depth;
@@ -390,7 +448,7 @@ void iterativeDeepening() {
     if (iterationReport && rootResult.move != 0 &&
         (!reported || shown.move != rootResult.move || shown.score != rootResult.score)) {
         resultVariation(variationText, rootResult.move, int(resultDepth));
-        iterationReport(resultDepth, rootResult.score, searchNodes, variationText);
+        iterationReport(resultDepth, rootResult.score, totalSearchNodes(), variationText);
     }
     currentPly = plyStack;
     logTablebaseCounts();
@@ -400,6 +458,15 @@ void iterativeDeepening() {
         logEntry("NOMOVE");
         rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
     }
+}
+
+void iterativeDeepening() {
+    copyOwnersBoard();
+    if (rootSlotUsed())
+        searchOneLine();
+    else
+        searchLines();
+    handResultToOwner();
 }
 
 // The lines of the depth being searched, each with the variation read out
@@ -490,10 +557,10 @@ static void searchLines() {
             lineScores[i] = line.result.score;
             allMates = allMates && isMateWithin(line.result.score, rootDepth);
             if (rootDepth >= LoggedDepth)
-                logEntry("-E:N= ", searchNodes.load(), "\t", rootDepth, ":\t", line.result.score, "\t", line.variation);
+                logEntry("-E:N= ", totalSearchNodes(), "\t", rootDepth, ":\t", line.result.score, "\t", line.variation);
             if (iterationReport) {
                 reportedLine = multiPV > 1 ? uint32_t(i + 1) : 0;
-                iterationReport(rootDepth, line.result.score, searchNodes, line.variation);
+                iterationReport(rootDepth, line.result.score, totalSearchNodes(), line.variation);
             }
         }
         reportedLine = 0;
@@ -515,7 +582,7 @@ static void searchLines() {
     stopsHonoured = true;
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
     if (!settled)
-        logEntry("-E:NF= ", searchNodes.load());
+        logEntry("-E:NF= ", totalSearchNodes());
     currentPly = plyStack;
     logTablebaseCounts();
 

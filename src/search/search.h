@@ -1,10 +1,12 @@
 // The search: transposition table, ply stack, alpha-beta, quiescence,
-// iterative deepening at the root and draw detection. It reads the control
+// iterative deepening at the root, the helper threads that search beside it
+// and draw detection. It reads the control
 // words and writes the log, both of the platform layer; it knows nothing of
 // the engine that drives it.
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "movegen/movegen.h"
@@ -14,29 +16,45 @@
 // ---------------------------------------------------------------------------
 // Transposition table
 
-// Four 32-bit words:
-//   word 0: bits 0-15 move, bits 16-31 checkLow (upper half of the key's low word)
-//   word 1: checkHigh (the key's high word)
-//   word 2: bits 0-6 depth, 7-8 bound, 9-17 age (0 marks a book entry),
-//           18-31 score + IllegalScore, so that every score is positive
-//   word 3: unused
+// A slot is two words that every search thread reads and writes without a
+// lock, each word whole (relaxed atomics): the entry's data, and the key
+// XORed with it. A slot that two writers tore apart holds the data of one
+// and the check of the other, and matches no position.
+//
+// The data word:
+//   bits 0-15 move, 16-22 depth, 23-24 bound, 25-33 age (0 marks a book
+//   entry), 34-47 score + IllegalScore, so that every score is positive
+struct HashEntry {
+    uint64_t move : 16;
+    uint64_t depth : 7;
+    uint64_t bound : 2;
+    uint64_t age : 9;
+    uint64_t score : 14;
+    uint64_t unused : 16;
+};
+
 struct HashSlot {
-    uint32_t move : 16;
-    uint32_t checkLow : 16;
-    uint32_t checkHigh;
-    uint32_t depth : 7;
-    uint32_t bound : 2;
-    uint32_t age : 9;
-    uint32_t score : 14;
-    uint32_t unused;
+    std::atomic<uint64_t> check;  // the key XOR data
+    std::atomic<uint64_t> data;
 };
 
 enum Bound : uint8_t { Exact = 0, LowerBound = 1, UpperBound = 2 };
 
-constexpr int HashBuckets = 1 << 19;
+// One table per side to move ([1] for White), each a power of two of buckets
+// of two slots, the key's low bits indexing by mask.
+extern HashSlot (*HashTable[2])[2];
+extern uint64_t hashBucketMask;
 
-// One table per side to move ([1] for White), buckets of two slots.
-extern HashSlot HashTable[2][HashBuckets][2];
+// The table for this many megabytes: the largest power of two of buckets that
+// fits, fresh and zero. False, with the table as it was, when the system has
+// not the memory.
+bool resizeHashTable(uint64_t megabytes);
+// The table's size in bytes, both halves; and what it would be for this many
+// megabytes (0 for none).
+uint64_t hashTableBytes();
+uint64_t hashTableBytesFor(uint64_t megabytes);
+// The size a new table has until one is asked for.
+constexpr uint64_t DefaultHashMegabytes = 32;
 
 extern uint16_t searchAge;
 
@@ -44,11 +62,31 @@ extern uint16_t searchAge;
 // stored, and 0 there marks a book entry: the counter steps over it.
 void advanceSearchAge();
 
-inline int16_t slotScore(const HashSlot& slot) { return int16_t(int(slot.score) - IllegalScore); }
+inline HashEntry entryOf(uint64_t data) { return std::bit_cast<HashEntry>(data); }
+inline uint64_t dataOf(HashEntry entry) { return std::bit_cast<uint64_t>(entry); }
 
-// A slot holds a position when its two check words equal the key's.
+// The slot's entry when it holds the position with this key.
+inline bool readSlot(const HashSlot& slot, uint64_t key, HashEntry& entry) {
+    const uint64_t data = slot.data.load(std::memory_order_relaxed);
+    if ((slot.check.load(std::memory_order_relaxed) ^ data) != key)
+        return false;
+    entry = entryOf(data);
+    return true;
+}
+// The slot's entry whatever position it holds, for those that own the table.
+inline HashEntry slotEntry(const HashSlot& slot) { return entryOf(slot.data.load(std::memory_order_relaxed)); }
+inline void writeSlot(HashSlot& slot, uint64_t key, HashEntry entry) {
+    const uint64_t data = dataOf(entry);
+    slot.check.store(key ^ data, std::memory_order_relaxed);
+    slot.data.store(data, std::memory_order_relaxed);
+}
+
+inline int16_t slotScore(const HashEntry& entry) { return int16_t(int(entry.score) - IllegalScore); }
+
+// A slot holds a position when its check word XOR its data is the key.
 inline bool holdsPosition(const HashSlot& slot, uint64_t key) {
-    return slot.checkHigh == uint32_t(key >> 32) && slot.checkLow == (uint32_t(key) >> 16);
+    HashEntry entry;
+    return readSlot(slot, key, entry);
 }
 
 void clearHashTable();
@@ -56,12 +94,13 @@ void clearHashTable();
 // Starts loading the bucket of the position the move leads to, so that its
 // probe, a cache miss otherwise, finds it on hand.
 inline void prefetchChild(Move move) {
-    __builtin_prefetch(HashTable[pos.sideToMove ^ 1][uint32_t(keyAfterMove(move)) & (HashBuckets - 1)]);
+    __builtin_prefetch(HashTable[pos.sideToMove ^ 1][keyAfterMove(move) & hashBucketMask]);
 }
 
-// The bucket of the current position, and its matching slot (slot 0 first) or null.
+// The bucket of the current position, and the entry of its matching slot
+// (slot 0 first), if any.
 HashSlot* hashBucket();
-HashSlot* probeHash();
+bool probeHash(HashEntry& entry);
 
 // Who stores decides which results may replace a slot that holds the same position.
 enum StoreRule : uint8_t {
@@ -74,7 +113,7 @@ enum StoreRule : uint8_t {
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
 
 // Searched entries never carry age 0, which is the book's.
-inline bool isBookEntry(const HashSlot& slot) { return slot.age == 0 && slot.move != 0; }
+inline bool isBookEntry(const HashEntry& entry) { return entry.age == 0 && entry.move != 0; }
 
 // The position's book entry: key, move, age 0, in slot 0 of its bucket, or in
 // slot 1 when slot 0 holds another book position. When both do, the position
@@ -104,8 +143,11 @@ constexpr int16_t QuiesceFloor = -8;
 
 // The root result record, 127 alpha-beta plies, 9 quiescence plies, one more.
 constexpr int PlyStackSize = 1 + MaxDepth + (1 - QuiesceFloor) + 1;
-extern PlyRecord plyStack[PlyStackSize];
-extern PlyRecord* currentPly;
+// Every search thread has its own ply stack and the figures of its search
+// below; the table and the settings are shared.
+extern thread_local constinit PlyRecord plyStack[PlyStackSize];
+// Null on a thread that has not searched yet.
+extern thread_local constinit PlyRecord* currentPly;
 
 // The search counts a mate's plies from the root, the table from the entry's
 // own position: a position met at another ply, or in a later search, then
@@ -122,17 +164,25 @@ inline int mateShift(int16_t score, int ply) {
 inline int16_t scoreToTable(int16_t score, int ply) { return int16_t(score + mateShift(score, ply)); }
 inline int16_t scoreFromTable(int16_t score, int ply) { return int16_t(score - mateShift(score, ply)); }
 
-// The best move and score of the last completed iteration.
-inline ScoredMove& rootResult = plyStack[0].moves[0];
+// The best move and score of the last completed iteration. The first search
+// thread hands its result to the thread whose board it searched (see
+// searchFromThisThreadsBoard).
+extern thread_local constinit ScoredMove rootResult;
 
-extern uint32_t rootDepth;
-// Every node this search visited: each move made, in alpha-beta and in
-// quiescence. Only the search thread writes it; the main thread may read it
-// at any time for its status lines.
-extern std::atomic<uint64_t> searchNodes;
+extern thread_local constinit uint32_t rootDepth;
+// Every node this thread's search visited: each move made, in alpha-beta and
+// in quiescence. Only its thread writes it; others read it through
+// totalSearchNodes.
+extern thread_local constinit std::atomic<uint64_t> searchNodes;
+// The deepest ply the current iteration reached, quiescence included.
+extern thread_local constinit uint32_t selDepth;
+
+// Settings, written while no search runs.
 extern uint32_t depthLimit;       // deepest iteration
-extern uint64_t searchNodeLimit;  // the search stops once it has visited this many nodes
-extern uint32_t selDepth;         // the deepest ply the current iteration reached, quiescence included
+extern uint64_t searchNodeLimit;  // the search stops once its threads have visited this many nodes in all
+
+// What the first search thread tells the engine: a fail low being resolved,
+// read while it searches, and a mate found, read between searches.
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
 
@@ -143,14 +193,14 @@ extern bool answerAtOnce;
 // Neither a stop nor the node limit is honoured before the search has a move
 // of its own: until its first iteration has completed, unless the table's
 // exact result for the root let it start deeper.
-extern bool stopsHonoured;
+extern thread_local constinit bool stopsHonoured;
 // The node count at which the search next looks at its node limit and
-// publishes the table's fullness.
-extern uint64_t nodeCheckpoint;
+// publishes the table's fullness; a helper thread, whether it is to stop.
+extern thread_local constinit uint64_t nodeCheckpoint;
 // The check at a checkpoint; true when the node limit is reached.
 bool passCheckpoint();
 
-// Plain loads and stores, no locked add: only the search thread writes.
+// Plain loads and stores, no locked add: only the thread itself writes.
 inline void countNode() {
     searchNodes.store(searchNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
@@ -163,9 +213,10 @@ inline bool searchStopped() {
            (stopFlag || (searchNodes.load(std::memory_order_relaxed) >= nodeCheckpoint && passCheckpoint()));
 }
 
-// When set, called after every completed iteration with its depth, score,
-// node count and the principal variation as the log shows it: the engine's
-// thinking output. selDepth and tableFullness hold that iteration's figures.
+// When set, called on the first search thread after every completed
+// iteration with its depth, score, node count (every thread's) and the
+// principal variation as the log shows it: the engine's thinking output.
+// selDepth and tableFullness hold that iteration's figures.
 extern void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
 
 // What the search publishes while it runs, for the status lines that the
@@ -226,6 +277,11 @@ extern uint32_t reportedLine;
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
+// The search of the position on the board of the thread that last called
+// searchFromThisThreadsBoard, or else on the calling thread's own: every
+// search thread iterates through the shared table until the first one,
+// which reports, ends; it then stops the helpers and waits for them before
+// it returns, and leaves its result in that thread's rootResult.
 void iterativeDeepening();
 // The search that iterativeDeepening runs at the root: alphaBeta, or a
 // scripted stand-in with which tests steer the root through chosen results.
@@ -242,6 +298,50 @@ constexpr const char* VariationEndNoEntry = "NOE";
 constexpr const char* VariationEndDraw = "draw";
 constexpr const char* VariationEndMate = "#";
 constexpr const char* VariationEndMarks[] = {VariationEndNoEntry, VariationEndDraw, VariationEndMate};
+
+// ---------------------------------------------------------------------------
+// Search threads
+
+// Makes the calling thread's board the one every search starts from, and its
+// rootResult the one every search leaves its result in. The engine's main
+// thread calls it once; a search on that same thread searches in place.
+void searchFromThisThreadsBoard();
+
+constexpr uint32_t MaxSearchThreads = 256;
+// The threads of the next search, 1 to MaxSearchThreads: the one that calls
+// iterativeDeepening and the helpers beside it. May be set at any time; each
+// search reads it once, at its start.
+void setSearchThreads(uint32_t count);
+uint32_t searchThreads();
+// Helper threads that are searching or clearing now: 0 whenever no search runs.
+uint32_t busyHelpers();
+// Every node of the running or last search, all threads' together; any
+// thread may call it at any time.
+uint64_t totalSearchNodes();
+// The bytes of one search thread's own records: board, history, ply stack
+// and pawn cache.
+uint64_t searchThreadBytes();
+
+// Internal to the search: true on a helper thread.
+extern thread_local constinit bool helperThread;
+// Set by the first search thread when its helpers are to stop.
+extern std::atomic<bool> helpersStop;
+// The helpers of the running or last search, whose nodes count in the totals.
+uint32_t countedHelpers();
+// Wakes the helpers on the calling thread's board, from this depth, and
+// returns their number; they report nothing. stopHelpers stops them and
+// waits until every one is idle.
+uint32_t startHelpers(uint32_t firstDepth);
+void stopHelpers();
+// A helper's iterative deepening, from this depth.
+void helperSearch(uint32_t firstDepth);
+// The first thread's board becomes the owner's at the start of its search,
+// and its result the owner's at the end.
+void copyOwnersBoard();
+void handResultToOwner();
+// Runs the job on the calling thread and the idle helpers, each given its
+// share by index, from 0, of count; returns when all are done.
+void onEveryThread(void (*job)(uint32_t index, uint32_t count));
 
 // Clears the killer moves of every ply, as at program start.
 void clearKillers();

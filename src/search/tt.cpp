@@ -2,35 +2,71 @@
 
 #include "search/search.h"
 
-// Aligned for large pages, which also keeps every bucket inside one cache line.
-alignas(LargePageSize) HashSlot HashTable[2][HashBuckets][2];
+HashSlot (*HashTable[2])[2];
+uint64_t hashBucketMask;
 uint16_t searchAge = 1;
 
-// The layout the table's arithmetic and its prefetch rely on: a slot of four
+// The layout the table's arithmetic and its prefetch rely on: a slot of two
 // words, a bucket that divides a cache line (so that one prefetch fetches all
-// of it), a bucket count that the key's low bits index by mask.
-static_assert(sizeof(HashSlot) == 16);
-static_assert(sizeof HashTable[0][0] == 32 && 64 % sizeof HashTable[0][0] == 0);
+// of it), an entry that is one word.
+static_assert(sizeof(HashSlot) == 16 && sizeof(HashSlot[2]) == 32 && 64 % sizeof(HashSlot[2]) == 0);
+static_assert(sizeof(HashEntry) == 8);
 static_assert(LargePageSize % 64 == 0);
-static_assert(HashBuckets > 0 && (HashBuckets & (HashBuckets - 1)) == 0);
 
-// What a clear finds. The program starts with the table zero and none of its
-// pages backed; a clear finds it zero again until something writes it.
-enum TableState { Unbacked, Zero, Written };
-static TableState tableState = Unbacked;
+// The memory both halves live in, one after the other.
+static void* tableMemory;
+static uint64_t tableBytes;
+
+// What a clear finds: a fresh table is zero, and a clear finds it zero again
+// until something writes it. Any thread may mark it written.
+enum TableState : uint8_t { Zero, Written };
+static std::atomic<uint8_t> tableState{Zero};
+
+static void markWritten() {
+    if (tableState.load(std::memory_order_relaxed) != Written)
+        tableState.store(Written, std::memory_order_relaxed);
+}
 
 constexpr uint16_t StoredAgeMask = 0x1ff;
 
-// The slot's fields hold the largest values written into them.
+// The entry's fields hold the largest values written into them.
 static_assert([] {
-    HashSlot slot{};
-    slot.depth = MaxDepth;
-    slot.bound = UpperBound;
-    slot.age = StoredAgeMask;
-    slot.score = 2 * IllegalScore;
-    return slot.depth == MaxDepth && slot.bound == UpperBound && slot.age == StoredAgeMask &&
-           slot.score == 2 * IllegalScore;
+    HashEntry entry{};
+    entry.depth = MaxDepth;
+    entry.bound = UpperBound;
+    entry.age = StoredAgeMask;
+    entry.score = 2 * IllegalScore;
+    return entry.depth == MaxDepth && entry.bound == UpperBound && entry.age == StoredAgeMask &&
+           entry.score == 2 * IllegalScore;
 }());
+
+uint64_t hashTableBytesFor(uint64_t megabytes) {
+    const uint64_t limit = megabytes << 20;
+    if (megabytes == 0 || limit >> 20 != megabytes)
+        return 0;
+    uint64_t bytes = 2 * sizeof(HashSlot[2]);
+    while (2 * bytes <= limit)
+        bytes *= 2;
+    return bytes;
+}
+
+bool resizeHashTable(uint64_t megabytes) {
+    const uint64_t bytes = hashTableBytesFor(megabytes);
+    const uint64_t buckets = bytes / 2 / sizeof(HashSlot[2]);
+    void* memory = bytes ? mapMemory(bytes) : nullptr;
+    if (!memory)
+        return false;
+    unmapMemory(tableMemory, tableBytes);
+    tableMemory = memory;
+    tableBytes = bytes;
+    HashTable[0] = static_cast<HashSlot(*)[2]>(memory);
+    HashTable[1] = HashTable[0] + buckets;
+    hashBucketMask = buckets - 1;
+    tableState = Zero;
+    return true;
+}
+
+uint64_t hashTableBytes() { return tableBytes; }
 
 void advanceSearchAge() {
     ++searchAge;
@@ -38,67 +74,70 @@ void advanceSearchAge() {
         ++searchAge;
 }
 
-static uint32_t keyLow() { return uint32_t(pos.hashKey); }
-static uint32_t keyHigh() { return uint32_t(pos.hashKey >> 32); }
-
-static bool matches(const HashSlot& slot) { return slot.checkLow == keyLow() >> 16 && slot.checkHigh == keyHigh(); }
-
-// The first clear is the program's start: it leaves an unbacked table alone,
-// so that start-up costs no page faults. Any later clear leaves the table zero
-// and backed, so that a game's first search costs none either: clearing a
-// table nothing wrote is free, backing an unbacked one takes a few
-// milliseconds on large pages.
-void clearHashTable() {
-    static bool started = false;
-    if (!started) {
-        started = true;
-        adviseLargePages(HashTable, sizeof HashTable);
-        if (tableState == Unbacked)
-            return;
+// A slice of the table, by index of count, cleared by one thread.
+static void clearShare(uint32_t index, uint32_t count) {
+    const uint64_t chunks = tableBytes / LargePageSize;
+    char* const memory = static_cast<char*>(tableMemory);
+    if (chunks == 0) {
+        if (index == 0)
+            std::memset(memory, 0, tableBytes);
+        return;
     }
+    for (uint64_t chunk = chunks * index / count; chunk < chunks * (index + 1) / count; ++chunk)
+        std::memset(memory + chunk * LargePageSize, 0, LargePageSize);
+}
+
+// A table nothing wrote is left alone: the first one costs start-up no page
+// faults, and a new game after no search costs nothing. Any other clear
+// leaves the table zero and backed, so that a game's first search costs no
+// page faults either. A table larger than the caches is cleared by every
+// search thread, a share each.
+void clearHashTable() {
+    if (!tableMemory && !resizeHashTable(DefaultHashMegabytes))
+        return;
     if (tableState != Zero) {
-        std::memset(HashTable, 0, sizeof HashTable);
+        constexpr uint64_t SharedClearBytes = 64ull << 20;
+        if (tableBytes >= SharedClearBytes)
+            onEveryThread(clearShare);
+        else
+            std::memset(tableMemory, 0, tableBytes);
         tableState = Zero;
     }
 }
 
-static HashSlot* bucketOf() { return HashTable[pos.sideToMove][keyLow() & (HashBuckets - 1)]; }
+static HashSlot* bucketOf() { return HashTable[pos.sideToMove][pos.hashKey & hashBucketMask]; }
 
 // The bucket is handed out for writing too, so the table counts as written.
 HashSlot* hashBucket() {
-    tableState = Written;
+    markWritten();
     return bucketOf();
 }
 
-HashSlot* probeHash() {
+bool probeHash(HashEntry& entry) {
     HashSlot* bucket = bucketOf();
-    if (matches(bucket[0]))
-        return &bucket[0];
-    if (matches(bucket[1]))
-        return &bucket[1];
-    return nullptr;
+    return readSlot(bucket[0], pos.hashKey, entry) || readSlot(bucket[1], pos.hashKey, entry);
 }
 
 // A result of the same depth replaces a bound only when it is exact.
-static bool exactOverBound(Bound bound, const HashSlot& slot) { return bound == Exact && slot.bound != Exact; }
+static bool exactOverBound(Bound bound, const HashEntry& entry) { return bound == Exact && entry.bound != Exact; }
 
 // A slot of another position gives way when the new result's depth beats its
 // depth less the engine moves played since it was written. Only 9 bits of the
 // age are stored, so after 512 engine moves in a game every entry looks old.
-static bool givesWay(const HashSlot& slot, int depth, Bound bound) {
-    int16_t value = int16_t(depth + searchAge - int(slot.age) - int(slot.depth));
-    return value > 0 || (value == 0 && exactOverBound(bound, slot));
+static bool givesWay(const HashEntry& entry, int depth, Bound bound) {
+    int16_t value = int16_t(depth + searchAge - int(entry.age) - int(entry.depth));
+    return value > 0 || (value == 0 && exactOverBound(bound, entry));
 }
 
 static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
-    tableState = Written;
-    slot.move = move;
-    slot.checkLow = keyLow() >> 16;
-    slot.checkHigh = keyHigh();
-    slot.depth = uint32_t(depth) & 0x7f;
-    slot.bound = bound;
-    slot.age = searchAge & StoredAgeMask;
-    slot.score = uint32_t(score + IllegalScore);
+    markWritten();
+    HashEntry entry{};
+    entry.move = move;
+    entry.depth = uint64_t(depth) & 0x7f;
+    entry.bound = bound;
+    entry.age = searchAge & StoredAgeMask;
+    entry.score = uint64_t(score + IllegalScore);
+    writeSlot(slot, pos.hashKey, entry);
 }
 
 void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move) {
@@ -109,9 +148,10 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
         depth = 1;
 
     HashSlot* bucket = bucketOf();
-    if (matches(bucket[0])) {
-        int old = bucket[0].depth;
-        bool replace = old < depth || (old == depth && exactOverBound(bound, bucket[0]));
+    HashEntry first;
+    if (readSlot(bucket[0], pos.hashKey, first)) {
+        int old = first.depth;
+        bool replace = old < depth || (old == depth && exactOverBound(bound, first));
         // A quiescence fail high is too weak to displace anything known about the position.
         if (rule != SearchStore && bound == LowerBound)
             replace = false;
@@ -119,16 +159,21 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
             write(bucket[0], depth, score, bound, move);
         return;
     }
-    if (givesWay(bucket[0], depth, bound)) {
-        bucket[1] = bucket[0];
+    // Slot 0 moves to slot 1 word by word: a slot torn on the way matches nothing.
+    first = slotEntry(bucket[0]);
+    if (givesWay(first, depth, bound)) {
+        bucket[1].check.store(bucket[0].check.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        bucket[1].data.store(dataOf(first), std::memory_order_relaxed);
         write(bucket[0], depth, score, bound, move);
-    } else if (givesWay(bucket[1], depth, bound)) {
+    } else if (givesWay(slotEntry(bucket[1]), depth, bound)) {
         write(bucket[1], depth, score, bound, move);
     }
 }
 
 // A book entry keeps its slot against the other book positions of its bucket.
-static bool heldByOtherBookPosition(const HashSlot& slot) { return isBookEntry(slot) && !matches(slot); }
+static bool heldByOtherBookPosition(const HashSlot& slot) {
+    return isBookEntry(slotEntry(slot)) && !holdsPosition(slot, pos.hashKey);
+}
 
 void storeBookEntry(Move move) {
     HashSlot* bucket = hashBucket();
@@ -138,10 +183,11 @@ void storeBookEntry(Move move) {
             return;
         slot = &bucket[1];
     }
-    slot->move = move;
-    slot->checkLow = keyLow() >> 16;
-    slot->checkHigh = keyHigh();
-    slot->age = 0;
+    // The entry keeps the depth, bound and score it held.
+    HashEntry entry = slotEntry(*slot);
+    entry.move = move;
+    entry.age = 0;
+    writeSlot(*slot, pos.hashKey, entry);
 }
 
 uint16_t measureTableFullness() {
@@ -149,9 +195,9 @@ uint16_t measureTableFullness() {
     constexpr int SampleBuckets = 250;
     const uint32_t age = searchAge & StoredAgeMask;
     uint16_t count = 0;
-    for (const auto& half : HashTable)
+    for (const auto* half : HashTable)
         for (int bucket = 0; bucket < SampleBuckets; ++bucket)
             for (const HashSlot& slot : half[bucket])
-                count += slot.age == age;
+                count += slotEntry(slot).age == age;
     return count;
 }
