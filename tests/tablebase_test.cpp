@@ -5,13 +5,13 @@
 // tables (package gaviotatb) are not installed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine_process.h"
-#include "movegen/movegen.h"
 #include "search/search.h"
 
 #ifdef TROVIK_TABLEBASES
