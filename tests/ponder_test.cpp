@@ -17,8 +17,9 @@ namespace {
 
 // Lines sent before each game's own setup, one list per run of the games:
 // each game is played once for every list.
-const std::vector<std::vector<std::string>> XboardSetups = {{}};
-const std::vector<std::vector<std::string>> UciSetups = {{}};
+const std::vector<std::vector<std::string>> XboardSetups = {{}, {"cores 2"}, {"cores 4"}};
+const std::vector<std::vector<std::string>> UciSetups = {
+    {}, {"setoption name Threads value 2"}, {"setoption name Threads value 4"}};
 
 // The legal moves after the moves from the start, as text, worked out in this
 // process by the engine's own rules.
