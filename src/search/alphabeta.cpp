@@ -1,6 +1,8 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
+// The selective search adds null windows and null-move pruning; off, every
+// move is searched to full depth with the node's own window.
 #include <algorithm>
 #include <utility>
 
@@ -14,6 +16,7 @@ thread_local constinit std::atomic<uint64_t> searchNodes{0};
 thread_local constinit uint32_t selDepth = 0;
 uint32_t depthLimit = MaxDepth;
 uint64_t searchNodeLimit = UINT64_MAX;
+bool selectiveSearch = false;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
@@ -29,6 +32,22 @@ void clearSearchState() {
 }
 
 namespace {
+
+// The plies that reductions took off the depth on the current line: a
+// node's distance from the root is the root's depth less its own, less these.
+thread_local constinit int depthSkipped = 0;
+// While a null move's cut is verified, no null move before this ply.
+thread_local constinit int nullMovePlyFloor = 0;
+
+// Null moves are tried from this depth; the reduction grows by a ply every
+// NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
+// confirmed by a shallower search of the node without them.
+constexpr int NullMoveMinDepth = 2;
+constexpr int NullMoveBaseReduction = 2;
+constexpr int NullMoveDepthStep = 4;
+constexpr int NullMoveVerifyDepth = 8;
+// Bounds past this are mates, which no pass can prove.
+constexpr int LowestMateBound = MateScore - PlyStackSize;
 
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
@@ -139,17 +158,73 @@ inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w
 
 // Whether the side to move is in check, for telling checkmate from stalemate.
 bool sideToMoveInCheck(PlyRecord* record) {
-    if (historyTop > history)
+    // After a pass the move 0 tells nothing.
+    if (historyTop > history && historyTop[-1].move != 0)
         return detectCheck(record->checkInfo, historyTop[-1].move) != NoCheck;
     // No move led here (a position just set up): ask the attack test.
     return isInCheck();
+}
+
+// A child searched at a depth this many plies short of its ply.
+int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
+    depthSkipped += skipped;
+    const int16_t score = alphaBeta(depth, alpha, beta);
+    depthSkipped -= skipped;
+    return score;
+}
+
+// Whether the side to move, given a second move in a row, still scores at
+// least beta at a reduced depth: then the node is cut without its moves.
+// Only at null-window nodes, out of check, not after a pass, with a piece
+// besides the pawns (without one, zugzwang is common), and when the static
+// score already reaches beta. The node's moves are generated.
+bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, int16_t& cut) {
+    if (depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
+        beta <= -LowestMateBound)
+        return false;
+    if (historyTop == history || historyTop[-1].move == 0 || !hasPiecesBesidesPawns() || isInCheck() ||
+        evaluate() < beta)
+        return false;
+    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
+    // The child at depth 1 at least: quiescence reads the move that led to it.
+    const int childDepth = std::max(1, depth - 1 - reduction);
+    UndoBlock undo;
+    record->current = &record->placeholder;
+    makeNullMove(undo);
+    countNode();
+    currentPly = record + 1;
+    currentPly->needsMoves = 1;
+    int16_t score = int16_t(-searchSkipping(depth - 1 - childDepth, childDepth, int16_t(-beta), int16_t(-alpha)));
+    currentPly = record;
+    unmakeNullMove(undo);
+    if (searchStopped() || score < beta)
+        return false;
+    if (score >= LowestMateBound)
+        score = beta;
+    if (depth >= NullMoveVerifyDepth) {
+        // The node itself, shallower, with no null move for its first plies.
+        const int savedFloor = nullMovePlyFloor;
+        nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
+        const int16_t verified = searchSkipping(depth - childDepth, childDepth, alpha, beta);
+        nullMovePlyFloor = savedFloor;
+        if (searchStopped() || verified < beta)
+            return false;
+    }
+    cut = score;
+    return true;
+}
+
+// The child of the move just made, at the node's depth less one.
+inline int16_t searchChild(int depth, int16_t alpha, int16_t beta) {
+    return depth == 1 ? int16_t(-quiesce(0, int16_t(-beta), int16_t(-alpha)))
+                      : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
 }
 
 }  // namespace
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
-    int ply = int(rootDepth) - depth;
+    int ply = int(rootDepth) - depth - depthSkipped;
     record->best = &record->placeholder;
 
     // The table, before any move is generated. The root is never decided by
@@ -179,6 +254,8 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     int16_t tableScore;
     if (ply > 0 && tablebaseScore(ply, tableScore))
         return decided(record, tableScore);
+    if (selectiveSearch && ply > 0 && nullMoveCuts(record, depth, ply, alpha, beta, cut))
+        return decided(record, cut);
 
     orderMoves(record, hashMove);
     // The root's list keeps its order into the next search, so there each
@@ -205,8 +282,17 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         countNode();
         currentPly = record + 1;
         currentPly->needsMoves = 1;
-        int16_t score = depth == 1 ? int16_t(-quiesce(0, int16_t(-w.beta), int16_t(-w.alpha)))
-                                   : int16_t(-alphaBeta(depth - 1, int16_t(-w.beta), int16_t(-w.alpha)));
+        int16_t score;
+        if (selectiveSearch && m != record->moves) {
+            // A null window first: a move that beats alpha is searched again with the full one.
+            score = searchChild(depth, w.alpha, int16_t(w.alpha + 1));
+            if (score > w.alpha && score < w.beta && !searchStopped()) {
+                currentPly->needsMoves = 1;
+                score = searchChild(depth, w.alpha, w.beta);
+            }
+        } else {
+            score = searchChild(depth, w.alpha, w.beta);
+        }
         currentPly = record;
         unmakeMove(m->move, record->undo);
         // A stopped subtree's score means nothing: drop it, store nothing.
@@ -235,9 +321,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
 
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
-    const int ply = int(rootDepth) - qdepth;
+    const int ply = int(rootDepth) - qdepth - depthSkipped;
     record->best = &record->placeholder;
-    selDepth = std::max(selDepth, rootDepth - qdepth);
+    selDepth = std::max(selDepth, uint32_t(ply));
 
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
