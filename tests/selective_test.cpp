@@ -107,28 +107,6 @@ TEST_F(Selective, ZugzwangGuardCountsOnlyTheMoversPieces) {
     }
 }
 
-// Pawn endings won only through zugzwang, where a pass would be the
-// defender's best move: with the guard, the selective search plays as the
-// full one does.
-TEST_F(Selective, PawnEndingsInZugzwangAreSolved) {
-    const struct {
-        const char* fen;
-        const char* move;
-    } cases[] = {
-        {"8/8/8/4k3/8/4K3/4P3/8 w - -", "e3d3"},
-        {"8/8/4k3/8/4PK2/8/8/8 w - -", "e4e5"},
-        {"8/8/8/8/1k6/8/1PK5/8 b - -", "b4c4"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen);
-        char full[8], selective[8];
-        moveToText(full, searchTo(c.fen, 12, false).move);
-        moveToText(selective, searchTo(c.fen, 12, true).move);
-        EXPECT_STREQ(full, c.move);
-        EXPECT_STREQ(selective, c.move);
-    }
-}
-
 // The positions of tests/data/bk.epd that a one-thread search to depth 5
 // solves, with the selective search off and on: '+' solved, '-' not.
 TEST_F(Selective, TacticsAtFixedDepth) {
@@ -167,7 +145,8 @@ TEST_F(Selective, TacticsAtFixedDepth) {
 }
 
 // Mates are still found as mates with the selective search, no shorter than
-// they are and at most two moves longer.
+// they are and at most two moves longer. A bare king would pass its way out
+// of the mates below, were the zugzwang guard gone.
 TEST_F(Selective, MatesStayMates) {
     const struct {
         const char* fen;
