@@ -5,7 +5,8 @@
 //                                              left to the next control, not among all of them
 //   Own book        OwnBook   check   on       off: no book is loaded, every move is searched
 //   MultiPV         -         spin    1        the lines shown for each depth, 1 to 64
-//   Selective search -        check   off      on: null windows and null-move pruning, a
+//   Selective search -        check   off      on: null windows, null-move pruning, late-move
+//                                              reductions and a history of quiet moves: a
 //                                              deeper search that may miss what they prune
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time

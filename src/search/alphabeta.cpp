@@ -1,9 +1,13 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
-// The selective search adds null windows and null-move pruning; off, every
-// move is searched to full depth with the node's own window.
+// The selective search adds null windows, null-move pruning, late-move
+// reductions and a history of quiet moves that cut; off, every move is
+// searched to full depth with the node's own window.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "eval/eval.h"
@@ -20,9 +24,22 @@ bool selectiveSearch = false;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
+namespace {
+
+// Per colour, origin and destination: how much the quiet move has cut, more
+// for deeper cuts. Halved when an entry passes QuietHistoryLimit, so that
+// old cuts fade. Each search thread keeps its own.
+constexpr int QuietHistoryLimit = 4096;
+thread_local constinit int16_t quietHistory[2][64][64]{};
+
+}  // namespace
+
 void clearKillers() {
     for (PlyRecord& record : plyStack)
         record.killer1 = record.killer2 = 0;
+    for (auto& side : quietHistory)
+        for (auto& from : side)
+            std::fill(std::begin(from), std::end(from), int16_t(0));
 }
 
 void clearSearchState() {
@@ -48,6 +65,22 @@ constexpr int NullMoveDepthStep = 4;
 constexpr int NullMoveVerifyDepth = 8;
 // Bounds past this are mates, which no pass can prove.
 constexpr int LowestMateBound = MateScore - PlyStackSize;
+
+// Late quiet moves are searched shallower, from this depth and this move
+// number (counting from 0) on, by a reduction that grows with the logarithms
+// of both; a ply less on the main line.
+constexpr int LateMoveMinDepth = 3;
+constexpr int LateMoveFirst = 3;
+constexpr double LateMoveBase = 0.75;
+constexpr double LateMoveDivisor = 2.25;
+const auto LateMoveReductions = [] {
+    std::array<std::array<uint8_t, 64>, 64> table{};
+    for (int depth = 1; depth < 64; ++depth)
+        for (int number = 1; number < 64; ++number)
+            table[depth][number] =
+                uint8_t(LateMoveBase + std::log(double(depth)) * std::log(double(number)) / LateMoveDivisor);
+    return table;
+}();
 
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
@@ -91,7 +124,8 @@ bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove
 }
 
 // The hash move first, then the killers; every other move keeps the score
-// the generator gave it.
+// the generator gave it, but for the selective search's quiet moves, which
+// rise by their history, still below every capture.
 void orderMoves(PlyRecord* record, Move hashMove) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
@@ -100,7 +134,23 @@ void orderMoves(PlyRecord* record, Move hashMove) {
             m->score = Killer1Order;
         else if (m->move == record->killer2)
             m->score = Killer2Order;
+        // Only the plain generator's quiet moves: evasions keep their own order.
+        else if (selectiveSearch && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
+            m->score =
+                int16_t(m->score + std::min(int(quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
+                                            QuietHistoryLimit));
     }
+}
+
+// A quiet move cut at this depth: it rises in the order of its colour's moves.
+void noteQuietCut(Move move, int depth) {
+    auto& side = quietHistory[pos.sideToMove];
+    int16_t& entry = side[moveFrom(move)][moveTo(move)];
+    entry = int16_t(entry + depth * depth);
+    if (entry > QuietHistoryLimit)
+        for (auto& from : side)
+            for (int16_t& value : from)
+                value = int16_t(value / 2);
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
@@ -220,6 +270,20 @@ inline int16_t searchChild(int depth, int16_t alpha, int16_t beta) {
                       : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
 }
 
+// The plies that the move just made, m, is searched short of full depth:
+// only late quiet moves, never killers, moves out of check or checks.
+int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool mainLine, bool inCheck) {
+    const int number = int(m - record->moves);
+    if (inCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
+        m->move == record->killer1 || m->move == record->killer2)
+        return 0;
+    // The other side to move now: in check, the move gave it.
+    if (isInCheck())
+        return 0;
+    const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(mainLine);
+    return std::clamp(reduction, 0, depth - 2);
+}
+
 }  // namespace
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
@@ -269,6 +333,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     }
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
+    const bool reducing = selectiveSearch && ply > 0 && depth >= LateMoveMinDepth;
+    const bool inCheck = reducing && isInCheck();
+    const bool mainLine = beta - alpha > 1;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (selectEarly) {
@@ -284,11 +351,22 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         currentPly->needsMoves = 1;
         int16_t score;
         if (selectiveSearch && m != record->moves) {
-            // A null window first: a move that beats alpha is searched again with the full one.
-            score = searchChild(depth, w.alpha, int16_t(w.alpha + 1));
-            if (score > w.alpha && score < w.beta && !searchStopped()) {
+            // A null window first, shallower for a late quiet move: a move that
+            // beats alpha is searched again at full depth, then with the full window.
+            const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck) : 0;
+            bool beatsAlpha = true;
+            if (reduction > 0) {
+                score = int16_t(
+                    -searchSkipping(reduction, depth - 1 - reduction, int16_t(-w.alpha - 1), int16_t(-w.alpha)));
+                beatsAlpha = score > w.alpha && !searchStopped();
                 currentPly->needsMoves = 1;
-                score = searchChild(depth, w.alpha, w.beta);
+            }
+            if (beatsAlpha) {
+                score = searchChild(depth, w.alpha, int16_t(w.alpha + 1));
+                if (score > w.alpha && score < w.beta && !searchStopped()) {
+                    currentPly->needsMoves = 1;
+                    score = searchChild(depth, w.alpha, w.beta);
+                }
             }
         } else {
             score = searchChild(depth, w.alpha, w.beta);
@@ -299,6 +377,8 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
+            if (selectiveSearch && moveKind(m->move) == Quiet)
+                noteQuietCut(m->move, depth);
             if (slotUsed)
                 storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
             return score;

@@ -180,8 +180,8 @@ extern thread_local constinit uint32_t selDepth;
 // Settings, written while no search runs.
 extern uint32_t depthLimit;       // deepest iteration
 extern uint64_t searchNodeLimit;  // the search stops once its threads have visited this many nodes in all
-// Off: every move to full depth. On: null windows after the first move and
-// null-move pruning shape the tree.
+// Off: every move to full depth. On: null windows after the first move,
+// null-move pruning and late-move reductions shape the tree.
 extern bool selectiveSearch;
 
 // What the first search thread tells the engine: a fail low being resolved,
