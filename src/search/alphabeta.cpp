@@ -225,15 +225,16 @@ int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
 
 // Whether the side to move, given a second move in a row, still scores at
 // least beta at a reduced depth: then the node is cut without its moves.
-// Only at null-window nodes, out of check, not after a pass, with a piece
-// besides the pawns (without one, zugzwang is common), and when the static
-// score already reaches beta. The node's moves are generated.
+// Only at null-window nodes, out of check, not after a pass, not while a
+// castling waits for the reply that settles it, with a piece besides the
+// pawns (without one, zugzwang is common), and when the static score already
+// reaches beta. The node's moves are generated.
 bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, int16_t& cut) {
     if (depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
         beta <= -LowestMateBound)
         return false;
-    if (historyTop == history || historyTop[-1].move == 0 || !hasPiecesBesidesPawns() || isInCheck() ||
-        evaluate() < beta)
+    if (historyTop == history || historyTop[-1].move == 0 || (pos.castling & (WhitePending | BlackPending)) ||
+        !hasPiecesBesidesPawns() || isInCheck() || evaluate() < beta)
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
     // The child at depth 1 at least: quiescence reads the move that led to it.
