@@ -13,7 +13,8 @@ namespace {
 const char* const Opening = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
 
 // The commands of each protocol that set a position up, search it to a
-// depth, and search it with no time at all.
+// depth (with the clock far from the limit, so that a slow sanitized build
+// still reaches it), and search it with no time at all.
 struct Protocol {
     const char* name;
     bool uci;
@@ -28,7 +29,7 @@ const Protocol Protocols[] = {
     {"uci", true, "uci\n", [](const std::string& fen) { return "position fen " + fen + "\n"; }, "go depth 6\n", "",
      "go wtime 1 btime 1\n"},
     {"xboard", false, "xboard\nprotover 2\npost\n", [](const std::string& fen) { return "setboard " + fen + "\n"; },
-     "level 40 5 0\ntime 30000\notim 30000\nsd 6\ngo\n", "force\nundo\nsd 99\n",
+     "level 40 60 0\ntime 360000\notim 360000\nsd 6\ngo\n", "force\nundo\nsd 99\n",
      "level 40 0:01 0\ntime 1\notim 1\ngo\n"},
 };
 

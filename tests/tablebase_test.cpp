@@ -261,3 +261,20 @@ TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
 }
 
 }  // namespace
+
+// Under xboard the tables' cache is a share of "memory", and the table makes
+// room for it: 140 MB leave a 128 MB table without tables, a 64 MB one beside
+// their 17 MB cache.
+TEST_F(Tablebases, CacheComesOutOfXboardsMemory) {
+    SKIP_WITHOUT_TABLES(folder);
+    const Session session =
+        runSession("xboard\nprotover 2\nmemory 140\negtpath gaviota " + folder + "\negtpath gaviota \nquit\n");
+    EXPECT_EQ(session.status, 0);
+    const std::string& log = session.log;
+    const size_t without = log.find("-M: table 128 MB");
+    const size_t beside = log.find("-M: table 64 MB", without);
+    ASSERT_NE(without, std::string::npos) << log;
+    ASSERT_NE(beside, std::string::npos) << log;
+    EXPECT_NE(log.find("-M: table 128 MB", beside), std::string::npos) << "unloaded, the cache's room comes back\n"
+                                                                       << log;
+}
