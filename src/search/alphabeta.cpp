@@ -2,8 +2,10 @@
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
 // The selective search adds null windows, null-move pruning, late-move
-// reductions and a history of quiet moves that cut; off, every move is
-// searched to full depth with the node's own window.
+// reductions, a history of quiet moves that cut, check extensions, futility
+// pruning near the leaves and static exchange in the capture order and in
+// quiescence; off, every move is searched to full depth with the node's own
+// window.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -82,6 +84,23 @@ const auto LateMoveReductions = [] {
     return table;
 }();
 
+// Near the leaves the static score speaks for the quiet moves. At depth 1
+// and 2, quiet moves that give no check are skipped when the static score
+// with the depth's margin stays at or below alpha (futility); up to depth 3,
+// a static score above beta by a margin a ply cuts the node at once
+// (reverse futility). The margins are about what a quiet move gains in a
+// ply or two, past which bench and self-play found no gain in searching.
+constexpr int FutilityMaxDepth = 2;
+constexpr int FutilityMargin[FutilityMaxDepth + 1] = {0, 200, 400};
+constexpr int ReverseFutilityMaxDepth = 3;
+constexpr int ReverseFutilityMargin = 150;
+// In quiescence a capture whose victim, with this margin, cannot lift the
+// static score to alpha is skipped (delta pruning), as is one that loses
+// material in the exchange on its square.
+constexpr int DeltaMargin = 200;
+// Captures that lose material come after the quiet moves, the worst last.
+constexpr int LosingCaptureOrder = -29000;
+
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
     record->placeholder.score = score;
@@ -125,8 +144,9 @@ bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove
 
 // The hash move first, then the killers; every other move keeps the score
 // the generator gave it, but for the selective search's quiet moves, which
-// rise by their history, still below every capture.
-void orderMoves(PlyRecord* record, Move hashMove) {
+// rise by their history, still below every capture, and, where `exchanges`
+// is set, its captures that lose material, which fall below the quiet moves.
+void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
             m->score = HashMoveOrder;
@@ -139,6 +159,12 @@ void orderMoves(PlyRecord* record, Move hashMove) {
             m->score =
                 int16_t(m->score + std::min(int(quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
                                             QuietHistoryLimit));
+        // Only a capture by a piece worth more than its victim can lose.
+        else if (exchanges && moveKind(m->move) == Capture && m->score < CaptureOrder) {
+            const int gain = staticExchange(m->move);
+            if (gain < 0)
+                m->score = int16_t(LosingCaptureOrder + std::max(gain, -2000));
+        }
     }
 }
 
@@ -271,15 +297,19 @@ inline int16_t searchChild(int depth, int16_t alpha, int16_t beta) {
                       : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
 }
 
+// The same child, a ply deeper when the move is extended.
+inline int16_t searchChild(int depth, bool extended, int16_t alpha, int16_t beta) {
+    return extended ? int16_t(-searchSkipping(-1, depth, int16_t(-beta), int16_t(-alpha)))
+                    : searchChild(depth, alpha, beta);
+}
+
 // The plies that the move just made, m, is searched short of full depth:
 // only late quiet moves, never killers, moves out of check or checks.
-int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool mainLine, bool inCheck) {
+int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool mainLine, bool inCheck,
+                      bool givesCheck) {
     const int number = int(m - record->moves);
-    if (inCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
+    if (inCheck || givesCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
         m->move == record->killer1 || m->move == record->killer2)
-        return 0;
-    // The other side to move now: in check, the move gave it.
-    if (isInCheck())
         return 0;
     const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(mainLine);
     return std::clamp(reduction, 0, depth - 2);
@@ -319,10 +349,24 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     int16_t tableScore;
     if (ply > 0 && tablebaseScore(ply, tableScore))
         return decided(record, tableScore);
-    if (selectiveSearch && ply > 0 && nullMoveCuts(record, depth, ply, alpha, beta, cut))
+    // Near the leaves, a null-window node out of check may be decided, or
+    // its quiet moves found futile, by the static score.
+    const bool selective = selectiveSearch && ply > 0;
+    const bool inCheck = selective && isInCheck();
+    const bool mainLine = beta - alpha > 1;
+    int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
+    if (selective && !inCheck && !mainLine && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
+        beta > -LowestMateBound) {
+        const int16_t staticScore = evaluate();
+        if (staticScore - ReverseFutilityMargin * depth >= beta)
+            return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
+        if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
+            futileScore = int16_t(staticScore + FutilityMargin[depth]);
+    }
+    if (selective && nullMoveCuts(record, depth, ply, alpha, beta, cut))
         return decided(record, cut);
 
-    orderMoves(record, hashMove);
+    orderMoves(record, hashMove, selective);
     // The root's list keeps its order into the next search, so there each
     // move is selected only when its turn comes.
     const bool selectEarly = ply > 0;
@@ -334,9 +378,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     }
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
-    const bool reducing = selectiveSearch && ply > 0 && depth >= LateMoveMinDepth;
-    const bool inCheck = reducing && isInCheck();
-    const bool mainLine = beta - alpha > 1;
+    const bool reducing = selective && depth >= LateMoveMinDepth;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (selectEarly) {
@@ -347,6 +389,20 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
             startRootMove(m->move);
         }
         makeMove(m->move, record->undo);
+        // A move that gives check is searched a ply deeper while the line
+        // stays within the ply stack; a futile quiet move that gives none is
+        // skipped once a legal move has been searched.
+        bool givesCheck = false;
+        if (selective) {
+            givesCheck = !isCastling(m->move) && isInCheck();
+            if (futileScore > -IllegalScore && !givesCheck && moveKind(m->move) == Quiet &&
+                w.bestScore > -IllegalScore) {
+                unmakeMove(m->move, record->undo);
+                w.bestScore = std::max(w.bestScore, futileScore);
+                continue;
+            }
+        }
+        const bool extended = givesCheck && ply + depth < MaxDepth;
         countNode();
         currentPly = record + 1;
         currentPly->needsMoves = 1;
@@ -354,7 +410,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         if (selectiveSearch && m != record->moves) {
             // A null window first, shallower for a late quiet move: a move that
             // beats alpha is searched again at full depth, then with the full window.
-            const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck) : 0;
+            const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck, givesCheck) : 0;
             bool beatsAlpha = true;
             if (reduction > 0) {
                 score = int16_t(
@@ -363,12 +419,14 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
                 currentPly->needsMoves = 1;
             }
             if (beatsAlpha) {
-                score = searchChild(depth, w.alpha, int16_t(w.alpha + 1));
+                score = searchChild(depth, extended, w.alpha, int16_t(w.alpha + 1));
                 if (score > w.alpha && score < w.beta && !searchStopped()) {
                     currentPly->needsMoves = 1;
-                    score = searchChild(depth, w.alpha, w.beta);
+                    score = searchChild(depth, extended, w.alpha, w.beta);
                 }
             }
+        } else if (extended) {
+            score = searchChild(depth, true, w.alpha, w.beta);
         } else {
             score = searchChild(depth, w.alpha, w.beta);
         }
@@ -417,13 +475,14 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
+    int16_t standPat = 0;
     if (!inCheck) {
         // Captures and promotions, or stand pat. The king test gives the
         // capture generator's refutation, so that a stand pat at beta, the
         // common case, never generates.
         if (canTakeKing[pos.sideToMove]())
             return decided(record, IllegalScore);
-        int16_t standPat = decided(record, evaluate());
+        standPat = decided(record, evaluate());
         w.bestScore = standPat;
         if (standPat > w.alpha) {
             if (standPat >= w.beta)
@@ -449,9 +508,20 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             prefetchChild(record->moves->move);
     }
     saveUndoBlock(record->undo);
+    const bool pruning = selectiveSearch && !inCheck;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
+        if (pruning && !isPromotion(m->move)) {
+            const int victim =
+                moveKind(m->move) == EnPassant ? PieceValue[WhitePawn] : PieceValue[pos.board[moveTo(m->move)]];
+            if (standPat + victim + DeltaMargin <= w.alpha) {
+                w.bestScore = std::max(w.bestScore, int16_t(standPat + victim + DeltaMargin));
+                continue;
+            }
+            if (PieceValue[pos.board[moveFrom(m->move)]] > victim && staticExchange(m->move) < 0)
+                continue;
+        }
         makeMove(m->move, record->undo);
         countNode();
         currentPly = record + 1;
