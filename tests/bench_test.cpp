@@ -12,7 +12,7 @@ constexpr int BenchDepth = 6;
 constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
 
 // The signature with Selective search on (bench-selective), at the same depth.
-constexpr char SelectiveSignature[] = "Nodes searched: 732743\n";
+constexpr char SelectiveSignature[] = "Nodes searched: 503250\n";
 
 // The last line of a trovik-tools command.
 static std::string lastLine(const std::string& arguments) {
