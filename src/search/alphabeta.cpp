@@ -88,8 +88,9 @@ const auto LateMoveReductions = [] {
 // and 2, quiet moves that give no check are skipped when the static score
 // with the depth's margin stays at or below alpha (futility); up to depth 3,
 // a static score above beta by a margin a ply cuts the node at once
-// (reverse futility). The margins are about the most that the positional
-// terms of the evaluation move in a ply or two.
+// (reverse futility). The margins, two pawns a ply and a pawn and a half a
+// ply, leave room for what a quiet move wins in that many plies: position,
+// not a piece.
 constexpr int FutilityMaxDepth = 2;
 constexpr int FutilityMargin[FutilityMaxDepth + 1] = {0, 200, 400};
 constexpr int ReverseFutilityMaxDepth = 3;
