@@ -11,14 +11,24 @@
 constexpr int BenchDepth = 6;
 constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
 
-TEST(Bench, SignatureIsPinned) {
-    std::string command = "'" TROVIK_TOOLS "' bench " + std::to_string(BenchDepth);
+// The signature with Selective search on (bench-selective), at the same depth.
+constexpr char SelectiveSignature[] = "Nodes searched: 503250\n";
+
+// The last line of a trovik-tools command.
+static std::string lastLine(const std::string& arguments) {
+    std::string command = "'" TROVIK_TOOLS "' " + arguments;
     std::FILE* tool = popen(command.c_str(), "r");
-    ASSERT_NE(tool, nullptr);
+    EXPECT_NE(tool, nullptr);
     std::string last;
     char line[256];
-    while (std::fgets(line, sizeof line, tool))
+    while (tool && std::fgets(line, sizeof line, tool))
         last = line;
-    EXPECT_EQ(pclose(tool), 0);
-    EXPECT_EQ(last, BenchSignature);
+    EXPECT_EQ(tool ? pclose(tool) : -1, 0);
+    return last;
+}
+
+TEST(Bench, SignatureIsPinned) { EXPECT_EQ(lastLine("bench " + std::to_string(BenchDepth)), BenchSignature); }
+
+TEST(Bench, SelectiveSignatureIsPinned) {
+    EXPECT_EQ(lastLine("bench-selective " + std::to_string(BenchDepth)), SelectiveSignature);
 }

@@ -273,3 +273,42 @@ TEST(LegalityQueries, PinsAndKingSteps) {
         EXPECT_EQ(isLegalMove(c.move), c.legal) << c.fen << " " << moveText(c.move);
     }
 }
+
+// What a capture wins once both sides have taken on its square for as long
+// as it pays, with x-rays behind the men that take first.
+TEST(StaticExchange, KnownGains) {
+    struct Case {
+        const char* fen;
+        const char* move;  // coordinates, with the promotion letter
+        int gain;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3p4/8/8/8/3RK3 w - -", "d1d5", 100},                       // an undefended pawn
+        {"4k3/8/4p3/3p4/8/8/8/3RK3 w - -", "d1d5", 100 - 500},               // defended by a pawn
+        {"4k3/8/4p3/3p4/4P3/8/8/4K3 w - -", "e4d5", 0},                      // pawn for pawn
+        {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - -", "d2d5", 100},                    // the rook behind takes last
+        {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - -", "d2d5", 100 - 500},            // two defenders to two attackers
+        {"4k3/8/1n6/3p4/8/8/6B1/3QK3 w - -", "g2d5", 100 - 315 + 310},       // bishop for pawn and knight
+        {"4k3/8/4p3/3p4/2P5/1B6/8/4K3 w - -", "c4d5", 100},                  // the bishop behind the pawn
+        {"4k3/8/8/3q4/4K3/8/8/8 w - -", "e4d5", 920},                        // the king takes an undefended queen
+        {"3rk3/8/8/3q4/4K3/8/8/8 w - -", "e4d5", -20000 + 920},              // but not a defended one
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 100},                      // en passant
+        {"3nk3/2P5/8/8/8/8/8/4K3 w - -", "c7d8q", 310 + 920 - 100 - 920},    // the king takes the new queen
+        {"1r1r3k/2P5/8/8/8/8/8/4K3 w - -", "c7d8q", 500 + 920 - 100 - 920},  // and the queen is taken back
+        {"1r5k/3P4/8/8/8/8/8/4K3 w - -", "d7d8q", 920 - 100 - 920},          // a promotion taken at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_TRUE(setUpFen(c.fen));
+        Move move = 0;
+        const ScoredMove* end = generateMoves[pos.sideToMove](list);
+        for (const ScoredMove* m = list; end && m < end; ++m) {
+            char text[8];
+            moveToText(text, m->move);
+            if (std::strcmp(text, c.move) == 0)
+                move = m->move;
+        }
+        ASSERT_NE(move, 0) << c.move;
+        EXPECT_EQ(staticExchange(move), c.gain) << c.move;
+    }
+}

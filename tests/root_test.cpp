@@ -370,3 +370,32 @@ TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
     }
     clearHashTable();
 }
+
+// A castling waits in the search for the reply that settles it; the line read
+// from the table must make its moves the same way, or the move after the
+// reply is tried with the castled king still on its pseudo-square.
+TEST(PrincipalVariation, PassesACastlingAsTheSearchDoes) {
+    const Move line[] = {encodeMove(E1, G1, CastleWhiteShort), encodeMove(A8, D8, Quiet), encodeMove(A1, B1, Quiet)};
+    ASSERT_TRUE(setupPosition("r3k3/8/8/8/8/8/8/R3K2R w KQq - 0 1"));
+    clearHashTable();
+    UndoBlock undo[3];
+    ScoredMove list[MaxMoves];
+    for (int i = 0; i < 3; ++i) {
+        storeHash(SearchStore, 5 - i, 0, Exact, line[i]);
+        ASSERT_NE(generateMoves[pos.sideToMove](list), nullptr);  // settles, as in the search
+        saveUndoBlock(undo[i]);
+        makeMove(line[i], undo[i]);
+    }
+    for (int i = 2; i >= 0; --i)
+        unmakeMove(line[i], undo[i]);
+
+    const Position before = pos;
+    currentPly = plyStack + 1;
+    char text[64];
+    principalVariation(text, 10);
+    EXPECT_STREQ(text, "e1g1 a8d8 a1b1 NOE ");
+    EXPECT_STREQ(positionMismatch(), "");
+    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+    currentPly = plyStack;
+    clearHashTable();
+}

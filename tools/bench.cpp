@@ -2,7 +2,8 @@
 // cleared killers to one depth, by one thread or more, with a table of the
 // size given. The node total of one thread is the search's signature: the
 // same on every run and every machine. More threads share out their work
-// differently on every run. bench-multipv searches them with several lines.
+// differently on every run. bench-multipv searches them with several lines,
+// bench-selective with the selective search.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,11 @@ static int benchPositions(int depth, int lines, long threads, long megabytes) {
 int runBench(int argc, char** argv) {
     return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, argc > 1 ? std::atol(argv[1]) : 1,
                           argc > 2 ? std::atol(argv[2]) : long(DefaultHashMegabytes));
+}
+
+int runBenchSelective(int argc, char** argv) {
+    selectiveSearch = true;
+    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, 1, long(DefaultHashMegabytes));
 }
 
 int runBenchLines(int argc, char** argv) {

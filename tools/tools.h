@@ -5,4 +5,5 @@ int runPerft(int argc, char** argv);
 int runDivide(int argc, char** argv);
 int runBench(int argc, char** argv);
 int runBenchLines(int argc, char** argv);
+int runBenchSelective(int argc, char** argv);
 int runMakebook(int argc, char** argv);

@@ -5,6 +5,9 @@
 //                                              left to the next control, not among all of them
 //   Own book        OwnBook   check   on       off: no book is loaded, every move is searched
 //   MultiPV         -         spin    1        the lines shown for each depth, 1 to 64
+//   Selective search -        check   off      on: null windows, null-move pruning, late-move
+//                                              reductions and a history of quiet moves: a
+//                                              deeper search that may miss what they prune
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time
 //   GaviotaTbPath   -         string  empty    UCI only (xboard: "egtpath"): the endgame
@@ -67,6 +70,7 @@ const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
     {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
+    {.name = "Selective search", .check = &selectiveSearch, .initial = false},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},

@@ -51,6 +51,11 @@ inline void restoreCastlingState(const CastlingState& saved) {
     pos.kingSquare[1] = saved.kingSquare[1];
 }
 
+// What the move wins in centipawns when both sides then take on its square
+// with their cheapest piece for as long as it pays: below zero, the capture
+// loses material. Pins and checks are not seen.
+int staticExchange(Move move);
+
 // A move of the side to move that is generated and does not leave its king
 // capturable. The position is unchanged on return.
 bool isLegalMove(Move move);

@@ -410,6 +410,27 @@ void unmakeMove(Move move, const UndoBlock& undo) {
     assert(positionHolds("unmakeMove"));
 }
 
+void makeNullMove(UndoBlock& undo) {
+    undo.savedEp = pos.epSquare;
+    undo.savedKey = pos.hashKey;
+    if (pos.epSquare) {
+        pos.hashKey ^= HashKeys[0][pos.epSquare];
+        pos.epSquare = 0;
+    }
+    historyTop->move = 0;
+    ++historyTop;
+    historyTop->key = pos.hashKey;
+    historyTop->halfmoveClock = 0;
+    pos.sideToMove ^= 1;
+}
+
+void unmakeNullMove(const UndoBlock& undo) {
+    pos.sideToMove ^= 1;
+    pos.epSquare = undo.savedEp;
+    pos.hashKey = undo.savedKey;
+    --historyTop;
+}
+
 uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }
 
 // A settled colour keeps no right and no pending bit; the other colour's bits

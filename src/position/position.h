@@ -133,6 +133,13 @@ bool isInCheck();
 // No pawn and at most one knight or bishop besides the kings.
 inline bool insufficientMaterial() { return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) == 0 && pos.material < 4; }
 
+// Whether the side to move has a knight, bishop, rook or queen: without one,
+// passing may be its best move (zugzwang), so the search never assumes it can.
+inline bool hasPiecesBesidesPawns() {
+    const int first = pos.sideToMove == White ? WhiteKnight : BlackKnight;
+    return (pos.pieces[first] | pos.pieces[first + 2] | pos.pieces[first + 4] | pos.pieces[first + 6]) != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Hash keys
 
@@ -168,6 +175,11 @@ uint64_t startPositionKey();
 void saveUndoBlock(UndoBlock& undo);
 void makeMove(Move move, UndoBlock& undo);
 void unmakeMove(Move move, const UndoBlock& undo);
+// Passes the move to the other side: only the en-passant square goes. The
+// history records move 0 and a halfmove clock of 0, so that no repetition is
+// seen across the pass. Never while in check or while a castling is pending.
+void makeNullMove(UndoBlock& undo);
+void unmakeNullMove(const UndoBlock& undo);
 // The key that makeMove would give the position, without making the move:
 // the search loads the move's table bucket ahead of time with it. Quiet moves
 // and captures while no castling right is left, nearly all of the search's,

@@ -1,7 +1,15 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
+// The selective search adds null windows, null-move pruning, late-move
+// reductions, a history of quiet moves that cut, check extensions, futility
+// pruning near the leaves and static exchange in the capture order and in
+// quiescence; off, every move is searched to full depth with the node's own
+// window.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "eval/eval.h"
@@ -14,12 +22,26 @@ thread_local constinit std::atomic<uint64_t> searchNodes{0};
 thread_local constinit uint32_t selDepth = 0;
 uint32_t depthLimit = MaxDepth;
 uint64_t searchNodeLimit = UINT64_MAX;
+bool selectiveSearch = false;
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
+
+namespace {
+
+// Per colour, origin and destination: how much the quiet move has cut, more
+// for deeper cuts. Halved when an entry passes QuietHistoryLimit, so that
+// old cuts fade. Each search thread keeps its own.
+constexpr int QuietHistoryLimit = 4096;
+thread_local constinit int16_t quietHistory[2][64][64]{};
+
+}  // namespace
 
 void clearKillers() {
     for (PlyRecord& record : plyStack)
         record.killer1 = record.killer2 = 0;
+    for (auto& side : quietHistory)
+        for (auto& from : side)
+            std::fill(std::begin(from), std::end(from), int16_t(0));
 }
 
 void clearSearchState() {
@@ -29,6 +51,56 @@ void clearSearchState() {
 }
 
 namespace {
+
+// The plies that reductions took off the depth on the current line: a
+// node's distance from the root is the root's depth less its own, less these.
+thread_local constinit int depthSkipped = 0;
+// While a null move's cut is verified, no null move before this ply.
+thread_local constinit int nullMovePlyFloor = 0;
+
+// Null moves are tried from this depth; the reduction grows by a ply every
+// NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
+// confirmed by a shallower search of the node without them.
+constexpr int NullMoveMinDepth = 2;
+constexpr int NullMoveBaseReduction = 2;
+constexpr int NullMoveDepthStep = 4;
+constexpr int NullMoveVerifyDepth = 8;
+// Bounds past this are mates, which no pass can prove.
+constexpr int LowestMateBound = MateScore - PlyStackSize;
+
+// Late quiet moves are searched shallower, from this depth and this move
+// number (counting from 0) on, by a reduction that grows with the logarithms
+// of both; a ply less on the main line.
+constexpr int LateMoveMinDepth = 3;
+constexpr int LateMoveFirst = 3;
+constexpr double LateMoveBase = 0.75;
+constexpr double LateMoveDivisor = 2.25;
+const auto LateMoveReductions = [] {
+    std::array<std::array<uint8_t, 64>, 64> table{};
+    for (int depth = 1; depth < 64; ++depth)
+        for (int number = 1; number < 64; ++number)
+            table[depth][number] =
+                uint8_t(LateMoveBase + std::log(double(depth)) * std::log(double(number)) / LateMoveDivisor);
+    return table;
+}();
+
+// Near the leaves the static score speaks for the quiet moves. At depth 1
+// and 2, quiet moves that give no check are skipped when the static score
+// with the depth's margin stays at or below alpha (futility); up to depth 3,
+// a static score above beta by a margin a ply cuts the node at once
+// (reverse futility). The margins, two pawns a ply and a pawn and a half a
+// ply, leave room for what a quiet move wins in that many plies: position,
+// not a piece.
+constexpr int FutilityMaxDepth = 2;
+constexpr int FutilityMargin[FutilityMaxDepth + 1] = {0, 200, 400};
+constexpr int ReverseFutilityMaxDepth = 3;
+constexpr int ReverseFutilityMargin = 150;
+// In quiescence a capture whose victim, with this margin, cannot lift the
+// static score to alpha is skipped (delta pruning), as is one that loses
+// material in the exchange on its square.
+constexpr int DeltaMargin = 200;
+// Captures that lose material come after the quiet moves, the worst last.
+constexpr int LosingCaptureOrder = -29000;
 
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
@@ -72,8 +144,10 @@ bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove
 }
 
 // The hash move first, then the killers; every other move keeps the score
-// the generator gave it.
-void orderMoves(PlyRecord* record, Move hashMove) {
+// the generator gave it, but for the selective search's quiet moves, which
+// rise by their history, still below every capture, and, where `exchanges`
+// is set, its captures that lose material, which fall below the quiet moves.
+void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
             m->score = HashMoveOrder;
@@ -81,7 +155,29 @@ void orderMoves(PlyRecord* record, Move hashMove) {
             m->score = Killer1Order;
         else if (m->move == record->killer2)
             m->score = Killer2Order;
+        // Only the plain generator's quiet moves: evasions keep their own order.
+        else if (selectiveSearch && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
+            m->score =
+                int16_t(m->score + std::min(int(quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
+                                            QuietHistoryLimit));
+        // Only a capture by a piece worth more than its victim can lose.
+        else if (exchanges && moveKind(m->move) == Capture && m->score < CaptureOrder) {
+            const int gain = staticExchange(m->move);
+            if (gain < 0)
+                m->score = int16_t(LosingCaptureOrder + std::max(gain, -2000));
+        }
     }
+}
+
+// A quiet move cut at this depth: it rises in the order of its colour's moves.
+void noteQuietCut(Move move, int depth) {
+    auto& side = quietHistory[pos.sideToMove];
+    int16_t& entry = side[moveFrom(move)][moveTo(move)];
+    entry = int16_t(entry + depth * depth);
+    if (entry > QuietHistoryLimit)
+        for (auto& from : side)
+            for (int16_t& value : from)
+                value = int16_t(value / 2);
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
@@ -139,17 +235,92 @@ inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w
 
 // Whether the side to move is in check, for telling checkmate from stalemate.
 bool sideToMoveInCheck(PlyRecord* record) {
-    if (historyTop > history)
+    // After a pass the move 0 tells nothing.
+    if (historyTop > history && historyTop[-1].move != 0)
         return detectCheck(record->checkInfo, historyTop[-1].move) != NoCheck;
     // No move led here (a position just set up): ask the attack test.
     return isInCheck();
+}
+
+// A child searched at a depth this many plies short of its ply.
+int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
+    depthSkipped += skipped;
+    const int16_t score = alphaBeta(depth, alpha, beta);
+    depthSkipped -= skipped;
+    return score;
+}
+
+// Whether the side to move, given a second move in a row, still scores at
+// least beta at a reduced depth: then the node is cut without its moves.
+// Only at null-window nodes, out of check, not after a pass, not while a
+// castling waits for the reply that settles it, with a piece besides the
+// pawns (without one, zugzwang is common), and when the static score already
+// reaches beta. The node's moves are generated.
+bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, int16_t& cut) {
+    if (depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
+        beta <= -LowestMateBound)
+        return false;
+    if (historyTop == history || historyTop[-1].move == 0 || (pos.castling & (WhitePending | BlackPending)) ||
+        !hasPiecesBesidesPawns() || isInCheck() || evaluate() < beta)
+        return false;
+    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
+    // The child at depth 1 at least: quiescence reads the move that led to it.
+    const int childDepth = std::max(1, depth - 1 - reduction);
+    UndoBlock undo;
+    record->current = &record->placeholder;
+    makeNullMove(undo);
+    countNode();
+    currentPly = record + 1;
+    currentPly->needsMoves = 1;
+    int16_t score = int16_t(-searchSkipping(depth - 1 - childDepth, childDepth, int16_t(-beta), int16_t(-alpha)));
+    currentPly = record;
+    unmakeNullMove(undo);
+    if (searchStopped() || score < beta)
+        return false;
+    if (score >= LowestMateBound)
+        score = beta;
+    if (depth >= NullMoveVerifyDepth) {
+        // The node itself, shallower, with no null move for its first plies.
+        const int savedFloor = nullMovePlyFloor;
+        nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
+        const int16_t verified = searchSkipping(depth - childDepth, childDepth, alpha, beta);
+        nullMovePlyFloor = savedFloor;
+        if (searchStopped() || verified < beta)
+            return false;
+    }
+    cut = score;
+    return true;
+}
+
+// The child of the move just made, at the node's depth less one.
+inline int16_t searchChild(int depth, int16_t alpha, int16_t beta) {
+    return depth == 1 ? int16_t(-quiesce(0, int16_t(-beta), int16_t(-alpha)))
+                      : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
+}
+
+// The same child, a ply deeper when the move is extended.
+inline int16_t searchChild(int depth, bool extended, int16_t alpha, int16_t beta) {
+    return extended ? int16_t(-searchSkipping(-1, depth, int16_t(-beta), int16_t(-alpha)))
+                    : searchChild(depth, alpha, beta);
+}
+
+// The plies that the move just made, m, is searched short of full depth:
+// only late quiet moves, never killers, moves out of check or checks.
+int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool mainLine, bool inCheck,
+                      bool givesCheck) {
+    const int number = int(m - record->moves);
+    if (inCheck || givesCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
+        m->move == record->killer1 || m->move == record->killer2)
+        return 0;
+    const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(mainLine);
+    return std::clamp(reduction, 0, depth - 2);
 }
 
 }  // namespace
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
-    int ply = int(rootDepth) - depth;
+    int ply = int(rootDepth) - depth - depthSkipped;
     record->best = &record->placeholder;
 
     // The table, before any move is generated. The root is never decided by
@@ -179,8 +350,24 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     int16_t tableScore;
     if (ply > 0 && tablebaseScore(ply, tableScore))
         return decided(record, tableScore);
+    // Near the leaves, a null-window node out of check may be decided, or
+    // its quiet moves found futile, by the static score.
+    const bool selective = selectiveSearch && ply > 0;
+    const bool inCheck = selective && isInCheck();
+    const bool mainLine = beta - alpha > 1;
+    int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
+    if (selective && !inCheck && !mainLine && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
+        beta > -LowestMateBound) {
+        const int16_t staticScore = evaluate();
+        if (staticScore - ReverseFutilityMargin * depth >= beta)
+            return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
+        if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
+            futileScore = int16_t(staticScore + FutilityMargin[depth]);
+    }
+    if (selective && nullMoveCuts(record, depth, ply, alpha, beta, cut))
+        return decided(record, cut);
 
-    orderMoves(record, hashMove);
+    orderMoves(record, hashMove, selective);
     // The root's list keeps its order into the next search, so there each
     // move is selected only when its turn comes.
     const bool selectEarly = ply > 0;
@@ -192,6 +379,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     }
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
+    const bool reducing = selective && depth >= LateMoveMinDepth;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (selectEarly) {
@@ -202,17 +390,55 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
             startRootMove(m->move);
         }
         makeMove(m->move, record->undo);
+        // A move that gives check is searched a ply deeper while the line
+        // stays within the ply stack; a futile quiet move that gives none is
+        // skipped once a legal move has been searched.
+        bool givesCheck = false;
+        if (selective) {
+            givesCheck = !isCastling(m->move) && isInCheck();
+            if (futileScore > -IllegalScore && !givesCheck && moveKind(m->move) == Quiet &&
+                w.bestScore > -IllegalScore) {
+                unmakeMove(m->move, record->undo);
+                w.bestScore = std::max(w.bestScore, futileScore);
+                continue;
+            }
+        }
+        const bool extended = givesCheck && ply + depth < MaxDepth;
         countNode();
         currentPly = record + 1;
         currentPly->needsMoves = 1;
-        int16_t score = depth == 1 ? int16_t(-quiesce(0, int16_t(-w.beta), int16_t(-w.alpha)))
-                                   : int16_t(-alphaBeta(depth - 1, int16_t(-w.beta), int16_t(-w.alpha)));
+        int16_t score;
+        if (selectiveSearch && m != record->moves) {
+            // A null window first, shallower for a late quiet move: a move that
+            // beats alpha is searched again at full depth, then with the full window.
+            const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck, givesCheck) : 0;
+            bool beatsAlpha = true;
+            if (reduction > 0) {
+                score = int16_t(
+                    -searchSkipping(reduction, depth - 1 - reduction, int16_t(-w.alpha - 1), int16_t(-w.alpha)));
+                beatsAlpha = score > w.alpha && !searchStopped();
+                currentPly->needsMoves = 1;
+            }
+            if (beatsAlpha) {
+                score = searchChild(depth, extended, w.alpha, int16_t(w.alpha + 1));
+                if (score > w.alpha && score < w.beta && !searchStopped()) {
+                    currentPly->needsMoves = 1;
+                    score = searchChild(depth, extended, w.alpha, w.beta);
+                }
+            }
+        } else if (extended) {
+            score = searchChild(depth, true, w.alpha, w.beta);
+        } else {
+            score = searchChild(depth, w.alpha, w.beta);
+        }
         currentPly = record;
         unmakeMove(m->move, record->undo);
         // A stopped subtree's score means nothing: drop it, store nothing.
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
+            if (selectiveSearch && moveKind(m->move) == Quiet)
+                noteQuietCut(m->move, depth);
             if (slotUsed)
                 storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
             return score;
@@ -235,9 +461,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
 
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = currentPly;
-    const int ply = int(rootDepth) - qdepth;
+    const int ply = int(rootDepth) - qdepth - depthSkipped;
     record->best = &record->placeholder;
-    selDepth = std::max(selDepth, rootDepth - qdepth);
+    selDepth = std::max(selDepth, uint32_t(ply));
 
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
@@ -250,13 +476,14 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
+    int16_t standPat = 0;
     if (!inCheck) {
         // Captures and promotions, or stand pat. The king test gives the
         // capture generator's refutation, so that a stand pat at beta, the
         // common case, never generates.
         if (canTakeKing[pos.sideToMove]())
             return decided(record, IllegalScore);
-        int16_t standPat = decided(record, evaluate());
+        standPat = decided(record, evaluate());
         w.bestScore = standPat;
         if (standPat > w.alpha) {
             if (standPat >= w.beta)
@@ -282,9 +509,20 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             prefetchChild(record->moves->move);
     }
     saveUndoBlock(record->undo);
+    const bool pruning = selectiveSearch && !inCheck;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
+        if (pruning && !isPromotion(m->move)) {
+            const int victim =
+                moveKind(m->move) == EnPassant ? PieceValue[WhitePawn] : PieceValue[pos.board[moveTo(m->move)]];
+            if (standPat + victim + DeltaMargin <= w.alpha) {
+                w.bestScore = std::max(w.bestScore, int16_t(standPat + victim + DeltaMargin));
+                continue;
+            }
+            if (PieceValue[pos.board[moveFrom(m->move)]] > victim && staticExchange(m->move) < 0)
+                continue;
+        }
         makeMove(m->move, record->undo);
         countNode();
         currentPly = record + 1;

@@ -176,6 +176,11 @@ static void writeMoveAndLine(char* text, Move move, int count) {
     text = moveToText(text, move);
     *text++ = ' ';
     PlyRecord* record = currentPly;
+    // The search makes a move only after generating, which settles a castling
+    // that the move before left waiting; the line's moves are made the same way.
+    const int them = pos.sideToMove ^ 1;
+    if (pos.castling & (them == White ? WhitePending : BlackPending))
+        settleCastling(them);
     saveUndoBlock(record->undo);
     makeMove(move, record->undo);
     currentPly = record + 1;

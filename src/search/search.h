@@ -180,6 +180,10 @@ extern thread_local constinit uint32_t selDepth;
 // Settings, written while no search runs.
 extern uint32_t depthLimit;       // deepest iteration
 extern uint64_t searchNodeLimit;  // the search stops once its threads have visited this many nodes in all
+// Off: every move to full depth. On: null windows after the first move,
+// null-move pruning, late-move reductions, check extensions and futility
+// shape the tree, and static exchange orders and prunes captures.
+extern bool selectiveSearch;
 
 // What the first search thread tells the engine: a fail low being resolved,
 // read while it searches, and a mate found, read between searches.
