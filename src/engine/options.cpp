@@ -6,7 +6,8 @@
 //   Own book        OwnBook   check   on       off: no book is loaded, every move is searched
 //   MultiPV         -         spin    1        the lines shown for each depth, 1 to 64
 //   Selective search -        check   off      on: null windows, null-move pruning, late-move
-//                                              reductions and a history of quiet moves: a
+//                                              reductions, a history of quiet moves, check
+//                                              extensions, futility and static exchange: a
 //                                              deeper search that may miss what they prune
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time
