@@ -256,12 +256,12 @@ int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
 // castling waits for the reply that settles it, with a piece besides the
 // pawns (without one, zugzwang is common), and when the static score already
 // reaches beta. The node's moves are generated.
-bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, int16_t& cut) {
-    if (depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
+bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck, int16_t& cut) {
+    if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
         beta <= -LowestMateBound)
         return false;
     if (historyTop == history || historyTop[-1].move == 0 || (pos.castling & (WhitePending | BlackPending)) ||
-        !hasPiecesBesidesPawns() || isInCheck() || evaluate() < beta)
+        !hasPiecesBesidesPawns() || evaluate() < beta)
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
     // The child at depth 1 at least: quiescence reads the move that led to it.
@@ -364,7 +364,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
             futileScore = int16_t(staticScore + FutilityMargin[depth]);
     }
-    if (selective && nullMoveCuts(record, depth, ply, alpha, beta, cut))
+    if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, cut))
         return decided(record, cut);
 
     orderMoves(record, hashMove, selective);
