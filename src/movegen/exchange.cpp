@@ -13,9 +13,6 @@ constexpr int KingExchangeValue = 20000;
 constexpr int LineRank[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
 constexpr int LineFile[8] = {0, 0, -1, 1, -1, 1, -1, 1};
 
-// By the promotion kinds' low two bits.
-constexpr PieceType PromotedType[4] = {Queen, Knight, Rook, Bishop};
-
 struct Attacker {
     int square;  // -1 when the colour has none
     int value;
@@ -77,7 +74,7 @@ int staticExchange(Move move) {
     }
     if (isPromotion(move)) {
         // The promoted piece is what stands on the square.
-        const int promoted = PieceValue[pieceCode(PromotedType[kind & 3], mine)];
+        const int promoted = PieceValue[pieceCode(PromotionType[kind & 3], mine)];
         gain[0] += promoted - PieceValue[WhitePawn];
         mover = promoted;
     }

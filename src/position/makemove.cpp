@@ -94,9 +94,6 @@ template <Colour Us> inline void movePiece(Square from, Square to, UndoBlock& un
     pos.occupied = pos.occupiedBy[Black] | pos.occupiedBy[White];
 }
 
-// Queen, knight, rook, bishop by kind & 3.
-constexpr PieceType PromotionType[4] = {Queen, Knight, Rook, Bishop};
-
 template <Colour Us> inline void promote(Square from, Square to, int kind, UndoBlock& undo) {
     using S = Side<Us>;
     PieceCode promoted = pieceCode(PromotionType[kind & 3], Us);

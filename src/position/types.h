@@ -114,6 +114,8 @@ constexpr Square moveFrom(Move m) { return Square(m >> 6 & 63); }
 constexpr int moveKind(Move m) { return m >> 12; }
 constexpr bool isCastling(Move m) { return moveKind(m) >= CastleBlackShort; }
 constexpr bool isPromotion(Move m) { return moveKind(m) >= PromoQueen && moveKind(m) <= CapturePromoBishop; }
+// The piece a promotion makes, by its kind's low two bits: queen, knight, rook, bishop.
+constexpr PieceType PromotionType[4] = {Queen, Knight, Rook, Bishop};
 
 // A move-list element: the ordering score, then the move.
 struct ScoredMove {
