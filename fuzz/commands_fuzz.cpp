@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     searchesInline = true;
+    positionChecks = true;  // every make and unmake checked, the game's replays included
     return 0;
 }
 

@@ -47,8 +47,10 @@ inline std::string shippedBook() {
 class EngineProcess {
 public:
     // Starts in a new temporary directory, with a copy of the given book
-    // there when one is named; started() tells whether it all worked.
-    explicit EngineProcess(const std::string& book = "") {
+    // there when one is named; started() tells whether it all worked. A
+    // self-checked engine checks its board after every make and unmake, in
+    // the builds that keep their assertions, and aborts on the first fault.
+    explicit EngineProcess(const std::string& book = "", bool selfChecked = false) {
         signal(SIGPIPE, SIG_IGN);  // an engine that died must fail the test, not end it
         if (!directory_.made())
             return;
@@ -64,6 +66,14 @@ public:
             return;
         }
         output_ = fromEngine[0];
+        // Built before the fork: the child only calls what is safe there.
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable; ++variable)
+            environment.push_back(*variable);
+        static char checks[] = "TROVIK_POSITION_CHECKS=1";
+        if (selfChecked)
+            environment.push_back(checks);
+        environment.push_back(nullptr);
         pid_t child = fork();
         if (child == 0) {
             dup2(toEngine[0], 0);
@@ -71,7 +81,7 @@ public:
             dup2(fromEngine[1], 2);  // as the real front end joins them
             if (chdir(directory_.path().c_str()) != 0)
                 _exit(127);
-            execl(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr);
+            execle(TROVIK_BINARY, TROVIK_BINARY, (char*)nullptr, environment.data());
             _exit(127);
         }
         close(toEngine[0]);
