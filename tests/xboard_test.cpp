@@ -90,6 +90,85 @@ TEST(TakeBackCommands, TheBookIsBackWhenTheGameIs) {
     EXPECT_EQ(occurrences(engine.log(), "-FEN:"), 0);
 }
 
+// The game as the front end has it: moves, and turns that "white" and
+// "black" give apart from any move; an undo goes back to the position the
+// last move was played from. Set up in this process, without the engine's
+// own record of the game.
+struct FrontEndGame {
+    std::vector<std::string> steps;
+
+    void apply(const std::string& command) {
+        if (command == "new") {
+            steps.clear();
+        } else if (command == "undo") {
+            while (!steps.empty() && isTurn(steps.back()))
+                steps.pop_back();
+            if (!steps.empty())
+                steps.pop_back();
+        } else if (command != "force") {
+            steps.push_back(command);  // a move or a turn
+        }
+    }
+    static bool isTurn(const std::string& step) { return step == "white" || step == "black"; }
+
+    bool legal(const std::string& move) const {
+        if (!newGame(StartFen, false))
+            return false;
+        for (const std::string& step : steps)
+            if (isTurn(step) ? !giveMoveTo(step == "white" ? White : Black) : !playGameMove(textToMove(step.c_str())))
+                return false;
+        Move parsed = textToMove(move.c_str());
+        return parsed != 0 && isLegalMove(parsed);
+    }
+};
+
+// After a turn given by "white" or "black", every replay of the game (a
+// takeback, the book's late load in a game that had no "new") gives the
+// board the front end has: each move the engine sends is legal there, and a
+// self-checked engine finds its board sound after every move it makes.
+TEST(TurnsGiven, TakebacksAndTheBookReplayTheGameAsTheFrontEndHasIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;
+        size_t moves;  // the engine's
+    };
+    const Case cases[] = {
+        {"black, two moves in force, two undos", {"new", "force", "black", "e7e5", "e2e4", "undo", "undo", "go"}, 1},
+        {"white after a move, no new", {"force", "e2e4", "white", "go"}, 1},
+        {"black, two moves, undo, three more", {"new", "black", "go", "go", "undo", "go", "go", "go"}, 5},
+        {"a turn after the last move goes with it", {"new", "force", "e2e4", "white", "undo", "black", "go"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine("", true);
+        ASSERT_TRUE(handshake(engine));
+        engine.send("sd 3\n");
+        FrontEndGame game;
+        size_t moves = 0;
+        for (const std::string& command : c.commands) {
+            engine.send(command + "\n");
+            if (command == "new")
+                engine.send("sd 3\n");  // "new" ends the depth limit
+            if (command != "go") {
+                game.apply(command);
+                continue;
+            }
+            std::string line;
+            ASSERT_TRUE(engine.readUntil("move ", line)) << "no move after " << command << "\n" << engine.readRest(100);
+            const std::string move = line.substr(5);
+            EXPECT_TRUE(game.legal(move)) << move;
+            game.apply(move);
+            ++moves;
+        }
+        EXPECT_EQ(moves, c.moves);
+        std::string seen;
+        EXPECT_TRUE(sync(engine, &seen)) << seen;
+        EXPECT_EQ(seen.find("the position after"), std::string::npos) << seen;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.waitExit(), 0);
+    }
+}
+
 // "pong" comes once everything before the ping is done: at once when idle,
 // after the move when the ping came during a think.
 TEST(Ping, IsAnsweredInTurn) {

@@ -164,9 +164,15 @@ void clearTable();
 void applyTableChanges();
 
 bool playGameMove(Move move);
+// xboard's "white" and "black": the move goes to the colour on the board and
+// in the game's record, so that taking moves back and loading the book
+// replay the game as the front end has it. False, with nothing changed, when
+// the colour could then take the king.
+bool giveGameTo(int colour);
 // True when a game set up from this FEN, with the book, is the one in progress.
 bool continuesGame(const char* fen);
-// The moves played since the setup, as far as they can be taken back.
+// The steps of the game since the setup, as far as they can be taken back:
+// its moves, and a turn given by "white" or "black" as move 0.
 int playedMoves();
 Move playedMove(int index);
 // Takes back the last moves of the game, as though they had never been

@@ -36,16 +36,31 @@ void rebaseHistory() {
 
 // The game as it was set up and played, so that moves can be taken back by
 // setting it up again and replaying all but the last.
-constexpr int MaxGameMoves = 4096;
+constexpr int MaxGameSteps = 4096;
+
+// One step of the game: a move, or the turn that "white" or "black" gave to
+// a colour apart from any move. A replay must give that turn again, or it
+// plays the later moves for the wrong side.
+struct GameStep {
+    Move move;        // 0 for a turn given
+    uint8_t givenTo;  // the colour a turn was given to
+};
 
 struct {
     char fen[TokenSize];
     bool withBook;
     bool bookPending;  // the book is to be loaded before the first decision or search
-    Move moves[MaxGameMoves];
+    GameStep steps[MaxGameSteps];
     int length;
-    bool complete;  // every move is recorded
+    bool complete;  // every step is recorded
 } game;
+
+void recordStep(GameStep step) {
+    if (game.length < MaxGameSteps)
+        game.steps[game.length++] = step;
+    else
+        game.complete = false;
+}
 
 void applyGameMove(Move move) {
     UndoBlock undo;  // a game move is taken back by replaying the game
@@ -54,13 +69,24 @@ void applyGameMove(Move move) {
         settleCastling(pos.sideToMove ^ 1);
     if (historyTop - history >= GameEntriesLimit)
         rebaseHistory();
-    // The game's side to move flips; "white" and "black" may have set the
-    // Position's own apart from it.
+    // The game's side to move flips; a turn given by "white" or "black" has
+    // set the Position's own apart from it.
     int mover = gameState.sideToMove;
     refreshGameState();
     gameState.sideToMove = mover ^ 1;
     if (mover == Black)
         ++gameState.moveNumber;
+}
+
+// A turn given apart from any move takes the en-passant square with it; the
+// game's own side to move stays. False, with nothing changed, when the colour
+// could then take the king; a replay gives a turn again on the board it was
+// given on, where it always holds.
+bool giveTurn(int colour) {
+    if (!giveMoveTo(colour))
+        return false;
+    gameState.epSquare = pos.epSquare;
+    return true;
 }
 
 // The book in the working directory, else the one installed with the engine.
@@ -97,8 +123,13 @@ void replayGame(bool loadingBook, bool reportingBook) {
         else
             loadBook(bookFile(), uint32_t(std::time(nullptr)));
     }
-    for (int i = 0; i < game.length; ++i)
-        applyGameMove(game.moves[i]);
+    for (int i = 0; i < game.length; ++i) {
+        const GameStep& step = game.steps[i];
+        if (step.move)
+            applyGameMove(step.move);
+        else
+            giveTurn(step.givenTo);
+    }
 }
 
 // The expected reply while it stands on the board, and the game as it was
@@ -141,10 +172,7 @@ void loadPendingBook() {
     game.bookPending = false;
     if (!ownBook || !game.complete)
         return;
-    // The side to move that "white" or "black" set stays.
-    int side = pos.sideToMove;
     replayGame(true, true);
-    pos.sideToMove = side;
 }
 
 uint64_t engineMemory = 0;
@@ -229,27 +257,42 @@ bool continuesGame(const char* fen) { return game.withBook && std::strcmp(fen, g
 
 int playedMoves() { return game.complete ? game.length : 0; }
 
-Move playedMove(int index) { return index < game.length ? game.moves[index] : 0; }
+Move playedMove(int index) { return index < game.length ? game.steps[index].move : 0; }
 
 bool playGameMove(Move move) {
     if (!move)
         return false;
     applyGameMove(move);
-    if (game.length < MaxGameMoves)
-        game.moves[game.length++] = move;
-    else
-        game.complete = false;
+    recordStep({move, 0});
     allowAllRootMoves();
     logKey(pos.hashKey);
+    return true;
+}
+
+bool giveGameTo(int colour) {
+    if (pos.sideToMove == colour)
+        return true;
+    if (!giveTurn(colour))
+        return false;
+    recordStep({0, uint8_t(colour)});
     return true;
 }
 
 bool takeBack(int count) {
     if (count == 0)
         return true;
-    if (!game.complete || count > game.length)
+    if (!game.complete)
         return false;
-    game.length -= count;
+    // Back to the position each move was played from: a turn given after the
+    // last move taken back goes with it, one given before it stays.
+    int length = game.length;
+    for (int taken = 0; taken < count;) {
+        if (length == 0)
+            return false;
+        if (game.steps[--length].move)
+            ++taken;
+    }
+    game.length = length;
     // Searches may have overwritten book entries; the book brings them back.
     replayGame(game.withBook && ownBook, false);
     bookMovePlayed = false;
@@ -277,10 +320,7 @@ void makeExpectedReply(Move move) {
 }
 
 void keepExpectedReply() {
-    if (game.length < MaxGameMoves)
-        game.moves[game.length++] = expected.move;
-    else
-        game.complete = false;
+    recordStep({expected.move, 0});
     logKey(expected.key);
 }
 

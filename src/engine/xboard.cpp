@@ -124,7 +124,7 @@ void decideMove(bool ponderHit = false) {
         return;
     }
 
-    int mover = gameState.sideToMove;
+    int mover = pos.sideToMove;  // the side the search plays, whatever turn "white" or "black" gave
     if (!timeControlKnown && depthLimit < MaxDepth) {
         if (ponderHit)
             searchOnToTheDepthLimit(thinkingInterrupted);
@@ -408,7 +408,7 @@ void refuseCommand() {
 // the king is refused, as a position it leaves would be.
 bool sideCommand() {
     stopSearch();
-    if (!giveMoveTo(command[0] == 'w' ? White : Black))
+    if (!giveGameTo(command[0] == 'w' ? White : Black))
         refuseCommand();
     allowAllRootMoves();
     return true;
