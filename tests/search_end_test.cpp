@@ -102,9 +102,10 @@ TEST(SearchEnd, SettledResultsEndTheSearch) {
 }
 
 // An infinite search keeps its move until told to stop, even when its
-// result is settled at once.
+// result is settled at once, or the position was refused and the move is
+// the null move.
 TEST(SearchEnd, InfiniteSearchWaitsForStop) {
-    for (const char* fen : {"8/8/4k3/8/8/3K4/8/8 w - -", "6k1/5ppp/8/8/8/8/8/R5K1 w - -"}) {
+    for (const char* fen : {"8/8/4k3/8/8/3K4/8/8 w - -", "6k1/5ppp/8/8/8/8/8/R5K1 w - -", "8/8/8 w - -"}) {
         SCOPED_TRACE(fen);
         EngineProcess engine;
         ASSERT_TRUE(engine.started());

@@ -400,8 +400,12 @@ void goCommand() {
     pondering = limits.ponder;
     ponderHit = false;
     if (positionRefused) {
+        // A ponder or an infinite search holds its answer until a command
+        // comes, as it would on a position it could search.
         if (pondering)
             endPonder();
+        else if (limits.infinite)
+            waitUntilEnded(true);
         sendToFrontEnd("bestmove 0000\n");
         logEntry("move 0000");
         return;
