@@ -131,6 +131,8 @@ TEST(Game, GameEndsAreAnnouncedWithTheirResultLines) {
     const EndingCase cases[] = {
         {"mate in one as White", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\n", "move a1a8\n1-0 {Trovik mates 1}\n"},
         {"mated as Black", "setboard R5k1/5ppp/8/8/8/8/8/6K1 b - -\n", "1-0 {White mates 0}\n"},
+        {"mate in one as Black, the turn given by black", "setboard r5k1/8/8/8/8/8/5PPP/6K1 w - -\nblack\n",
+         "move a8a1\n0-1 {Trovik mates 1}\n"},
         {"stalemated", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "1/2-1/2 {Stalemate}\n"},
         // A rook down, White takes the draw: b2b1 brings back the set-up
         // position for the third time, while the position before it is new.
