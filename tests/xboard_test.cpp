@@ -40,6 +40,16 @@ bool parseThinking(const std::string& line, ThinkingLine& t) {
 // The thinking and the move, after the handshake.
 std::string untilMove(const std::string& input) { return outputUntil("xboard\nprotover 2\n" + input, "move "); }
 
+// Reads until a thinking line comes; false if none does in time.
+bool readThinking(EngineProcess& engine) {
+    std::string line;
+    ThinkingLine t;
+    while (engine.readLine(line))
+        if (parseThinking(line, t))
+            return true;
+    return false;
+}
+
 std::vector<ThinkingLine> thinkingLines(const std::string& output) {
     std::vector<ThinkingLine> lines;
     for (const std::string& line : linesOf(output)) {
@@ -263,6 +273,28 @@ TEST(Analyze, FollowsThePositionAndNeverMoves) {
     EXPECT_GE(occurrences(log, "-FEN:\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -"), 1) << log;
     EXPECT_EQ(occurrences(log, "-FEN:"), occurrences(log, "::cmd:: a1a8") + occurrences(log, "::cmd:: undo") + 1)
         << log;
+}
+
+// What the search reads is never written while it runs: "sd", "cores",
+// "memory", "egtpath" and "option" during an analysis stop it, and it starts
+// afresh with the change; the clocks, which only the engine's own thread
+// reads, leave it running. ThreadSanitizer sees any write that races.
+TEST(Analyze, SettingsSentDuringAnAnalysisTakeEffectAfresh) {
+    EngineProcess engine;
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\npost\ncores 2\nanalyze\n");
+    std::string line;
+    ASSERT_TRUE(engine.readUntil("2 ", line)) << "no thinking";
+    for (const char* setting :
+         {"sd 3", "cores 1", "cores 2", "memory 40", "option MultiPV=2", "egtpath gaviota /nowhere", "sd 4"}) {
+        SCOPED_TRACE(setting);
+        engine.send(std::string(setting) + "\n");
+        ASSERT_TRUE(readThinking(engine)) << "no fresh analysis after it";
+    }
+    engine.send("st 5\nlevel 40 5 0\ntime 3000\notim 3000\nping 1\n");
+    ASSERT_TRUE(engine.readUntil("pong 1", line));
+    engine.send("exit\nquit\n");
+    EXPECT_EQ(engine.waitExit(), 0);
 }
 
 // "st" gives every move its time less a little for the front end; "sd"

@@ -371,11 +371,21 @@ bool stCommand() {
     return true;
 }
 
+// The search reads what these commands set, the depth limit, the threads
+// and the options among it: an analysis stops for the change and starts
+// afresh with it. Games and ponders never search while a command is acted on.
+void settingForTheSearch() {
+    if (analyzing)
+        stopSearch();
+}
+
 bool sdCommand() {
     char depth[1][TokenSize];
     long plies;
-    if (readArguments(depth, 1) == 1 && parseNumber(depth[0], plies))
+    if (readArguments(depth, 1) == 1 && parseNumber(depth[0], plies)) {
+        settingForTheSearch();
         depthLimit = uint32_t(std::clamp<long>(plies, 1, MaxDepth));
+    }
     return true;
 }
 
@@ -520,6 +530,7 @@ bool coresCommand() {
     char count[1][TokenSize];
     long cores;
     if (readArguments(count, 1) == 1 && parseNumber(count[0], cores)) {
+        settingForTheSearch();
         char value[16];
         std::snprintf(value, sizeof value, "%ld", std::clamp<long>(cores, 1, MaxSearchThreads));
         setOption("Threads", value);
@@ -532,8 +543,10 @@ bool coresCommand() {
 bool memoryCommand() {
     char size[1][TokenSize];
     long megabytes;
-    if (readArguments(size, 1) == 1 && parseNumber(size[0], megabytes) && megabytes > 0)
+    if (readArguments(size, 1) == 1 && parseNumber(size[0], megabytes) && megabytes > 0) {
+        settingForTheSearch();
         setEngineMemory(uint64_t(megabytes));
+    }
     return true;
 }
 
@@ -552,9 +565,7 @@ bool optionCommand() {
     char* equals = std::strrchr(name, '=');
     if (equals)
         *equals = 0;
-    // The search reads the options: an analysis starts afresh with the change.
-    if (analyzing)
-        stopSearch();
+    settingForTheSearch();
     setOption(name, equals ? equals + 1 : nullptr);
     return true;
 }
@@ -570,6 +581,7 @@ bool egtCommand() {
     path += std::strspn(path, " \t");
     path[std::strcspn(path, "\r\n")] = 0;
     logCommand(format);
+    settingForTheSearch();
     setEgtPath(format, path);
     return true;
 }
