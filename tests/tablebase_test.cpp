@@ -120,7 +120,7 @@ TEST_F(Tablebases, RootPlaysTheTablesBestMoveAndTheTreeTakesTheirResult) {
         // and the mate 13 plies away would come at 109.
         {"KQK win that the fifty-move rule forestalls", "8/8/8/4k3/8/8/8/3QK3 w - - 0 1", WinPastFifty, 24},
     };
-    ASSERT_STREQ(setTablebasePath(folder.c_str()), "");
+    ASSERT_STREQ(setTablebasePath(folder.c_str()).faults, "");
     ASSERT_EQ(tablebaseMen(), 3);
     for (const RootCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +187,7 @@ TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
     SKIP_WITHOUT_TABLES(folder);
 #ifdef TROVIK_TABLEBASES
     const std::string fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
-    ASSERT_STREQ(setTablebasePath(folder.c_str()), "");
+    ASSERT_STREQ(setTablebasePath(folder.c_str()).faults, "");
     const int distance = askLibrary(fen).plies;
     ASSERT_GT(distance, 20);
 
@@ -235,7 +235,8 @@ TEST_F(Tablebases, RootMoveOutsideTheAllowedSetIsNotPlayed) {
 }
 
 // A folder that does not exist or holds no tables is reported in each
-// protocol's words, and the engine plays on, with the tables it could load.
+// protocol's words, under xboard as a comment line rather than an error box,
+// and the engine plays on, with the tables it could load.
 TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
     SKIP_WITHOUT_TABLES(folder);
     ScratchDir empty;
@@ -255,8 +256,8 @@ TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
     output = outputUntil("xboard\nprotover 2\negtpath gaviota " + missing + ";" + folder +
                              "\nnew\npost\nsetboard 8/8/8/4k3/8/8/8/R3K3 w - - 0 1\ngo\n",
                          "move ");
-    EXPECT_NE(output.find("tellusererror Endgame tables: " + missing + ": no such folder\n"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("# Endgame tables: " + missing + ": no such folder\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("tellusererror Endgame"), std::string::npos) << output;
     EXPECT_NE(output.find(" 100014 "), std::string::npos) << "KRK here: mate in 14\n" << output;
 }
 

@@ -29,15 +29,19 @@ void loadTablebases() {
     // Some UCI front ends send a string option's empty default as written.
     const char* path = std::strcmp(gaviotaTbPath, "<empty>") == 0 ? "" : gaviotaTbPath;
     setTablebaseCache(tablebaseCacheMb());  // before the load, which makes the cache
-    const char* fault = setTablebasePath(path);
+    const TablebaseLoad load = setTablebasePath(path);
     // Under "memory" the table makes room for the cache, or takes it back.
     fitTableToMemory();
-    if (!fault[0])
+    if (!load.faults[0])
         return;
+    // A folder without tables is no error of the game: xboard gets a
+    // comment line, not an error box at every game's start.
     if (uciMode)
-        sendToFrontEnd("info string endgame tables: %s\n", fault);
+        sendToFrontEnd("info string endgame tables: %s\n", load.faults);
+    else if (load.userMustAct)
+        sendToFrontEnd("tellusererror Endgame tables: %s\n", load.faults);
     else
-        sendToFrontEnd("tellusererror Endgame tables: %s\n", fault);
+        sendToFrontEnd("# Endgame tables: %s\n", load.faults);
 }
 
 void resizeTablebaseCache() {

@@ -371,12 +371,20 @@ constexpr uint32_t DefaultTablebaseCacheMb = 32;
 // mate the search can find, above every evaluation.
 constexpr int16_t TablebaseWinScore = MateScore - PlyStackSize - 1;
 
+// What a load of the tables found wrong, also logged: "" when every folder
+// held tables, else what was wrong with which. A folder that is missing or
+// holds no tables is only worth a word (front ends send their folders
+// whether there are tables or not); tables that cannot be used are a fault
+// the user must act on.
+struct TablebaseLoad {
+    const char* faults;
+    bool userMustAct;
+};
+
 // Loads the tables from the folders named, separated by ';' (each one
 // searched, not its subfolders), in the compression scheme that the first
-// folder's file names give; "" unloads them. Returns "" when every folder
-// held tables, else what was wrong with which, also logged. Only while no
-// search runs.
-const char* setTablebasePath(const char* paths);
+// folder's file names give; "" unloads them. Only while no search runs.
+TablebaseLoad setTablebasePath(const char* paths);
 // The cache of the tables' blocks, in MB; kept for the next load. Only while no search runs.
 void setTablebaseCache(uint32_t megabytes);
 // The most men of a position the loaded tables cover; 0 without tables.

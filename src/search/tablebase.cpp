@@ -147,9 +147,10 @@ bool winnerOf(unsigned info, int& winner) {
 
 }  // namespace
 
-const char* setTablebasePath(const char* paths) {
+TablebaseLoad setTablebasePath(const char* paths) {
     static char fault[1024];
     fault[0] = 0;
+    bool userMustAct = false;
     auto complain = [](const std::string& folder, const char* why) {
         const size_t used = std::strlen(fault);
         std::snprintf(fault + used, sizeof fault - used, "%s%s: %s", used ? "; " : "", folder.c_str(), why);
@@ -191,8 +192,9 @@ const char* setTablebasePath(const char* paths) {
             pathList = tbpaths_add(pathList, folders[i].c_str());
             ++usable;
         } else {
-            complain(folders[i],
-                     scheme >= 0 && schemes[i] ? "holds no tables of the first folder's kind" : "holds no tables");
+            const bool otherKind = scheme >= 0 && schemes[i];
+            complain(folders[i], otherKind ? "holds no tables of the first folder's kind" : "holds no tables");
+            userMustAct = userMustAct || otherKind;
         }
     }
 
@@ -206,6 +208,7 @@ const char* setTablebasePath(const char* paths) {
             unloadTables();
             if (!fault[0])
                 std::snprintf(fault, sizeof fault, "%s: the library found no tables", paths);
+            userMustAct = true;
         } else {
             // Every extra man a queen at most.
             tablebaseMaterialLimit = (tableMen - 2) * PieceUnits[WhiteQueen];
@@ -217,7 +220,7 @@ const char* setTablebasePath(const char* paths) {
         logEntry("-TB: ", tableMen, "-men tables, ", SchemeNames[scheme], ", from ", paths);
     if (fault[0])
         logEntry("-TB: ", fault);
-    return fault;
+    return {fault, userMustAct};
 }
 
 void setTablebaseCache(uint32_t megabytes) {
@@ -308,7 +311,7 @@ bool tablebaseRootMove(ScoredMove& result) {
 
 #else
 
-const char* setTablebasePath(const char*) { return ""; }
+TablebaseLoad setTablebasePath(const char*) { return {"", false}; }
 void setTablebaseCache(uint32_t) {}
 bool probeTablebaseWdl(int, int16_t&) { return false; }
 bool tablebaseRootMove(ScoredMove&) { return false; }
