@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine_process.h"
@@ -91,6 +93,9 @@ protected:
         setTablebasePath("");
         clearSearchState();
     }
+    // Plays both sides under UCI until the engine has no move, checking the
+    // mate count of each move's first line against the distance left.
+    void playsBothSidesToMate(const std::string& fen, const std::string& options, int distance);
     std::string folder;
 };
 
@@ -180,9 +185,10 @@ TEST_F(Tablebases, RootPlaysTheTablesBestMoveAndTheTreeTakesTheirResult) {
 #endif
 }
 
-// The engine plays both sides from a won position under UCI: the winner's
-// mate count falls by one each move, the loser's stays level with it, and
-// the game ends in mate after exactly the library's distance.
+// The engine plays both sides from a won position under UCI, with one line
+// and with three: the winner's mate count falls by one each move, the
+// loser's stays level with it, and the game ends in mate after exactly the
+// library's distance.
 TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
     SKIP_WITHOUT_TABLES(folder);
 #ifdef TROVIK_TABLEBASES
@@ -191,9 +197,18 @@ TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
     const int distance = askLibrary(fen).plies;
     ASSERT_GT(distance, 20);
 
+    for (const char* lines : {"1", "3"}) {
+        SCOPED_TRACE(std::string("MultiPV ") + lines);
+        playsBothSidesToMate(fen, std::string("setoption name MultiPV value ") + lines + "\n", distance);
+    }
+#endif
+}
+
+#ifdef TROVIK_TABLEBASES
+void Tablebases::playsBothSidesToMate(const std::string& fen, const std::string& options, int distance) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
-    engine.send("uci\nsetoption name GaviotaTbPath value " + folder + "\n");
+    engine.send("uci\nsetoption name GaviotaTbPath value " + folder + "\n" + options);
     std::string moves, line;
     int plies = 0;
     for (;; ++plies) {
@@ -201,7 +216,8 @@ TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
         engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves) + "\ngo depth 5\n");
         std::string info, bestmove;
         while (engine.readLine(line) && line.rfind("bestmove ", 0) != 0)
-            if (line.rfind("info depth", 0) == 0)
+            if (line.rfind("info depth", 0) == 0 &&
+                (line.find(" multipv ") == std::string::npos || line.find(" multipv 1 ") != std::string::npos))
                 info = line;
         ASSERT_EQ(line.rfind("bestmove ", 0), 0u) << moves;
         bestmove = line.substr(9);
@@ -217,21 +233,156 @@ TEST_F(Tablebases, EnginePlayingBothSidesMatesInTheTablesDistance) {
     EXPECT_NE(engine.log().find("-TB: probes "), std::string::npos);
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+}
+#endif
+
+#ifdef TROVIK_TABLEBASES
+
+// A shown score as one number that orders the lines: a mate in N above
+// every draw, a quicker mate higher, a loss in N below, a slower one higher.
+long lineWorth(bool mate, long value) {
+    constexpr long Mates = 100000;
+    return !mate ? value : value > 0 ? Mates - value : -Mates - value;
+}
+
+struct ShownLine {
+    long worth;
+    std::string moves;
+};
+
+// The depth-1 lines of a search of a position in the tables, in order, from
+// UCI's "info depth 1 ... score mate N|cp X ... pv ..." or xboard's
+// "1 SCORE TIME NODES MOVES", mates there as 100000 + N.
+std::vector<ShownLine> tableLines(const std::string& output, bool uci) {
+    std::vector<ShownLine> lines;
+    for (const std::string& line : linesOf(output)) {
+        std::istringstream words(line);
+        std::string word;
+        if (uci) {
+            if (line.rfind("info depth 1 ", 0) != 0)
+                continue;
+            long value = 0;
+            bool mate = false;
+            while (words >> word && word != "pv")
+                if (word == "score" && words >> word) {
+                    mate = word == "mate";
+                    words >> value;
+                }
+            std::string moves;
+            std::getline(words >> std::ws, moves);
+            lines.push_back({lineWorth(mate, value), moves});
+        } else {
+            long depth, score, time, nodes;
+            if (!(words >> depth >> score >> time >> nodes) || depth != 1)
+                continue;
+            const bool mate = score >= 100000 || score <= -100000;
+            std::string moves;
+            std::getline(words >> std::ws, moves);
+            lines.push_back({lineWorth(mate, !mate ? score : score > 0 ? score - 100000 : score + 100000), moves});
+        }
+    }
+    return lines;
+}
+
+#endif
+
+// With several lines, in either protocol, every line of a root in the tables
+// is the tables' own: its score their mate distance or draw for its move,
+// the lines distinct and ranked best first, each played out legally to the
+// mate it claims (as far as a line is shown).
+TEST_F(Tablebases, EveryLineOfSeveralIsTheTables) {
+    SKIP_WITHOUT_TABLES(folder);
+#ifdef TROVIK_TABLEBASES
+    const char* const fens[] = {
+        "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",   "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",  "8/8/3k4/8/8/8/8/K6R b - - 0 1",
+        "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "4k3/8/8/4P3/4K3/8/8/8 w - - 0 1",
+    };
+    constexpr size_t ShownMoves = 24;
+    ASSERT_STREQ(setTablebasePath(folder.c_str()).faults, "");
+    for (const char* fen : fens)
+        for (int lines : {1, 2, 3})
+            for (bool uci : {true, false}) {
+                SCOPED_TRACE(std::string(fen) + ", MultiPV " + std::to_string(lines) + (uci ? ", UCI" : ", xboard"));
+                const std::string setup =
+                    uci ? "uci\nsetoption name GaviotaTbPath value " + folder + "\nsetoption name MultiPV value " +
+                              std::to_string(lines) + "\nposition fen " + fen + "\ngo depth 6\n"
+                        : "xboard\nprotover 2\negtpath gaviota " + folder +
+                              "\noption MultiPV=" + std::to_string(lines) + "\npost\nsetboard " + fen + "\nsd 6\ngo\n";
+                const std::string output = outputUntil(setup, uci ? "bestmove " : "move ");
+                const std::vector<ShownLine> shown = tableLines(output, uci);
+                ASSERT_EQ(shown.size(), size_t(lines)) << output;
+                std::vector<std::string> firsts;
+                for (size_t k = 0; k < shown.size(); ++k) {
+                    std::istringstream words(shown[k].moves);
+                    std::vector<std::string> moves;
+                    for (std::string move; words >> move;)
+                        moves.push_back(move);
+                    ASSERT_FALSE(moves.empty()) << output;
+                    for (const std::string& first : firsts)
+                        EXPECT_NE(first, moves[0]) << output;
+                    firsts.push_back(moves[0]);
+                    if (k > 0) {
+                        EXPECT_LE(shown[k].worth, shown[k - 1].worth) << output;
+                    }
+
+                    // The tables' answer after the line's move is the line's score.
+                    ASSERT_TRUE(newGame(fen, false));
+                    const char us = fen[std::string(fen).find(' ') + 1];
+                    ASSERT_TRUE(playGameMove(textToMove(moves[0].c_str())));
+                    char after[100];
+                    writeFen(after);
+                    const TableAnswer answer = askLibrary(after);
+                    const long toMate = answer.plies + 1;
+                    const long expected = answer.winner == 'd'  ? 0
+                                          : answer.winner == us ? lineWorth(true, (toMate + 1) / 2)
+                                                                : lineWorth(true, -(toMate / 2));
+                    EXPECT_EQ(shown[k].worth, expected) << moves[0] << "\n" << output;
+
+                    // Each move legal; a mate line as long as its mate, and mate at its end.
+                    std::string played;
+                    for (const std::string& move : moves) {
+                        EXPECT_TRUE(legalAfter(fen, played, move)) << played << " " << move;
+                        played += " " + move;
+                    }
+                    if (answer.winner != 'd') {
+                        EXPECT_EQ(moves.size(), std::min<size_t>(size_t(toMate), ShownMoves)) << shown[k].moves;
+                        if (size_t(toMate) <= ShownMoves) {
+                            ASSERT_TRUE(newGame(fen, false));
+                            for (const std::string& move : moves)
+                                ASSERT_TRUE(playGameMove(textToMove(move.c_str())));
+                            EXPECT_TRUE(firstLegalMove() == 0 && isInCheck()) << "no mate after " << shown[k].moves;
+                        }
+                    }
+                }
+            }
 #endif
 }
 
-// A chosen set of root moves, or several lines, leaves the tables' root
-// move aside: the search chooses among the moves allowed, its tree still
-// scored by the tables.
+// A chosen set of root moves leaves the tables' root move aside: the tables
+// rank only the moves allowed, and the quicker mate of the two is played.
 TEST_F(Tablebases, RootMoveOutsideTheAllowedSetIsNotPlayed) {
     SKIP_WITHOUT_TABLES(folder);
-    const std::string output =
-        outputUntil("uci\nsetoption name GaviotaTbPath value " + folder +
-                        "\nposition fen 8/8/8/4k3/8/8/8/3QK3 w - - 0 1\ngo depth 4 searchmoves e1f1 e1e2\n",
-                    "bestmove ");
-    EXPECT_TRUE(output.find("bestmove e1f1") != std::string::npos || output.find("bestmove e1e2") != std::string::npos)
-        << output;
-    EXPECT_NE(output.find(" score cp " + std::to_string(TablebaseWinScore - 1) + " "), std::string::npos) << output;
+#ifdef TROVIK_TABLEBASES
+    const char* fen = "8/8/8/4k3/8/8/8/3QK3 w - - 0 1";
+    const std::string output = outputUntil("uci\nsetoption name GaviotaTbPath value " + folder + "\nposition fen " +
+                                               fen + "\ngo depth 4 searchmoves e1f1 e1e2\n",
+                                           "bestmove ");
+    ASSERT_STREQ(setTablebasePath(folder.c_str()).faults, "");
+    std::string best;
+    int bestPlies = 1000;
+    for (const char* move : {"e1f1", "e1e2"}) {
+        ASSERT_TRUE(newGame(fen, false));
+        ASSERT_TRUE(playGameMove(textToMove(move)));
+        char after[100];
+        writeFen(after);
+        const TableAnswer answer = askLibrary(after);
+        ASSERT_EQ(answer.winner, 'w');
+        if (answer.plies < bestPlies)
+            best = move, bestPlies = answer.plies;
+    }
+    EXPECT_NE(output.find("bestmove " + best), std::string::npos) << output;
+    EXPECT_NE(output.find(" score mate " + std::to_string((bestPlies + 2) / 2) + " "), std::string::npos) << output;
+#endif
 }
 
 // A folder that does not exist or holds no tables is reported in each

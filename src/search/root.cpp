@@ -287,16 +287,38 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     return !searchStopped();
 }
 
-// A root in the endgame tables: their move and score, shown as one completed depth.
-static void playTableMove() {
+// A root move and the tables' best play after it, to the mate they promise;
+// well within a variation's text.
+static void writeTableLine(char* text, Move move) {
+    constexpr int LineMoves = 100;
+    Move line[LineMoves];
+    UndoBlock undo;
+    saveUndoBlock(undo);
+    makeMove(move, undo);
+    const int length = tablebaseLine(line, LineMoves);
+    unmakeMove(move, undo);
+    text = moveToText(text, move);
+    for (int i = 0; i < length; ++i) {
+        *text++ = ' ';
+        text = moveToText(text, line[i]);
+    }
+    std::strcpy(text, " ");
+}
+
+// A root in the endgame tables: their moves and scores, best first, shown
+// as one completed depth of as many lines as asked for.
+static void playTableMoves(const ScoredMove* ranked, int lines) {
+    rootResult = ranked[0];
     mateFlag = rootResult.score != 0;
     stopsHonoured = true;
     rootDepth = selDepth = 1;
     logEntry("-TB: root move ", rootResult.score);
-    if (iterationReport) {
-        resultVariation(variationText, rootResult.move, 1);
-        iterationReport(1, rootResult.score, 0, variationText);
+    for (int k = 0; k < lines && iterationReport; ++k) {
+        writeTableLine(variationText, ranked[k].move);
+        reportedLine = multiPV > 1 ? uint32_t(k + 1) : 0;
+        iterationReport(1, ranked[k].score, 0, variationText);
     }
+    reportedLine = 0;
     logTablebaseCounts();
     currentPly = plyStack;
 }
@@ -371,8 +393,9 @@ static void searchOneLine() {
 
     mateFlag = 0;
     logRootPosition();
-    if (tablebaseRootMove(rootResult)) {
-        playTableMove();
+    ScoredMove tableMove;
+    if (tablebaseRootMove(tableMove)) {
+        playTableMoves(&tableMove, 1);
         return;
     }
     const uint32_t helpers = startHelpers(rootDepth);
@@ -506,6 +529,12 @@ static void searchLines() {
     stopsHonoured = false;
     mateFlag = 0;
     logRootPosition();
+    ScoredMove ranked[MaxMoves];
+    const int tableMoves = tablebaseRootMoves(ranked);
+    if (tableMoves > 0) {
+        playTableMoves(ranked, std::min(lineCount, tableMoves));
+        return;
+    }
 
     int16_t lineScores[MaxLines];  // the last completed depth's, best first
     int order[MaxLines];           // the depth's lines, best first

@@ -404,6 +404,14 @@ inline bool tablebaseScore(int ply, int16_t& score) {
 // fifty-move rule would forestall from the root's clock scores as a draw.
 // False when the root or one of its moves is not in the tables.
 bool tablebaseRootMove(ScoredMove& result);
+// Every root move the search may choose, ranked and scored as
+// tablebaseRootMove ranks them, best first, into the list; the count, or -1
+// when the root or one of its moves is not in the tables.
+int tablebaseRootMoves(ScoredMove* moves);
+// The tables' best play from the position, both sides' moves, at most this
+// many: to the mate in a won position, as far as asked in a drawn one. The
+// board is left as it was; the count.
+int tablebaseLine(Move* line, int most);
 
 // Probes and hits since the counts were last reset, at the start of each search.
 struct TablebaseCounts {

@@ -250,19 +250,30 @@ bool probeTablebaseWdl(int ply, int16_t& score) {
     return true;
 }
 
-bool tablebaseRootMove(ScoredMove& result) {
-    if (tableMen == 0 || pos.material > tablebaseMaterialLimit || !coveredByTables())
-        return false;
+namespace {
+
+// One legal move of a position in the tables, and where the tables put it
+// for the side that makes it: the higher the better.
+struct RankedMove {
+    ScoredMove move;  // scored as a mate from the position, or as a draw
+    int rank;
+};
+
+// Every legal move of the position (only those the search may choose, at
+// the root) by the tables: the quickest win first, then wins the fifty-move
+// rule would forestall, draws, losses it would forestall, the slowest loss
+// last; moves of the same rank in generation order. The count, or -1 when
+// the position or one of its moves is not in the tables.
+int rankMoves(RankedMove* ranked, bool onlyAllowed) {
     constexpr int FiftyMoveClock = 100;
     ScoredMove list[MaxMoves];
     ScoredMove* end = generateMoves[pos.sideToMove](list);
     if (!end)
-        return false;
+        return -1;
     const int us = pos.sideToMove;
-    int bestRank = -1;
-    ScoredMove best = {0, 0};
+    int count = 0;
     for (ScoredMove* m = list; m < end; ++m) {
-        if (!isLegalMove(m->move))
+        if (!isLegalMove(m->move) || (onlyAllowed && !rootMoveAllowed(m->move)))
             continue;
         UndoBlock undo;
         saveUndoBlock(undo);
@@ -277,7 +288,7 @@ bool tablebaseRootMove(ScoredMove& result) {
         unmakeMove(m->move, undo);
         int winner;
         if (!found || !winnerOf(info, winner))
-            return false;
+            return -1;
         hits.fetch_add(1, std::memory_order_relaxed);
 
         // A mate that the fifty-move rule would come first scores as a draw,
@@ -298,15 +309,46 @@ bool tablebaseRootMove(ScoredMove& result) {
             if (inTime)
                 score = int16_t(toMate - MateScore);
         }
-        if (rank > bestRank) {
-            bestRank = rank;
-            best = {score, m->move};
-        }
+        ranked[count++] = {{score, m->move}, rank};
     }
-    if (bestRank < 0)
+    std::stable_sort(ranked, ranked + count, [](const RankedMove& a, const RankedMove& b) { return a.rank > b.rank; });
+    return count;
+}
+
+bool rootInTables() { return tableMen != 0 && pos.material <= tablebaseMaterialLimit && coveredByTables(); }
+
+}  // namespace
+
+bool tablebaseRootMove(ScoredMove& result) {
+    RankedMove ranked[MaxMoves];
+    if (!rootInTables() || rankMoves(ranked, false) <= 0)
         return false;
-    result = best;
+    result = ranked[0].move;
     return true;
+}
+
+int tablebaseRootMoves(ScoredMove* moves) {
+    RankedMove ranked[MaxMoves];
+    const int count = rootInTables() ? rankMoves(ranked, true) : -1;
+    for (int i = 0; i < count; ++i)
+        moves[i] = ranked[i].move;
+    return count;
+}
+
+int tablebaseLine(Move* line, int most) {
+    UndoBlock undo[PlyStackSize];
+    most = std::min(most, PlyStackSize);
+    int length = 0;
+    RankedMove ranked[MaxMoves];
+    while (length < most && coveredByTables() && rankMoves(ranked, false) > 0) {
+        line[length] = ranked[0].move.move;
+        saveUndoBlock(undo[length]);
+        makeMove(line[length], undo[length]);
+        ++length;
+    }
+    for (int i = length - 1; i >= 0; --i)
+        unmakeMove(line[i], undo[i]);
+    return length;
 }
 
 #else
@@ -315,5 +357,7 @@ TablebaseLoad setTablebasePath(const char*) { return {"", false}; }
 void setTablebaseCache(uint32_t) {}
 bool probeTablebaseWdl(int, int16_t&) { return false; }
 bool tablebaseRootMove(ScoredMove&) { return false; }
+int tablebaseRootMoves(ScoredMove*) { return -1; }
+int tablebaseLine(Move*, int) { return 0; }
 
 #endif
