@@ -262,6 +262,16 @@ TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
 
 }  // namespace
 
+// Resetting the options empties the tables' path and unloads them with it.
+TEST_F(Tablebases, ResetOptionsUnloadsThem) {
+    SKIP_WITHOUT_TABLES(folder);
+    ASSERT_TRUE(setOption("GaviotaTbPath", folder.c_str()));
+    ASSERT_GT(tablebaseMen(), 0);
+    resetOptions();
+    EXPECT_STREQ(gaviotaTbPath, "");
+    EXPECT_EQ(tablebaseMen(), 0);
+}
+
 // Under xboard the tables' cache is a share of "memory", and the table makes
 // room for it: 140 MB leave a 128 MB table without tables, a 64 MB one beside
 // their 17 MB cache.

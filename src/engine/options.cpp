@@ -180,16 +180,23 @@ void announceXboard(const Option& option) {
 
 void resetOptions() {
     for (const Option& option : Options) {
-        if (option.check)
+        // Only a value that was changed is carried out, so that the threads,
+        // the table and the endgame tables are as at start too.
+        bool reset = false;
+        if (option.check && *option.check != bool(option.initial)) {
             *option.check = option.initial;
-        // A spin that was changed is carried out, so that the threads and
-        // the table are as at start too.
+            reset = true;
+        }
         if (option.spin && *option.spin != option.initial) {
             *option.spin = option.initial;
-            option.changed();
+            reset = true;
         }
-        if (option.text)
+        if (option.text && option.text[0]) {
             option.text[0] = 0;
+            reset = true;
+        }
+        if (reset && option.changed)
+            option.changed();
     }
 }
 
