@@ -138,12 +138,12 @@ TEST(Options, ResetPutsEveryKindBack) {
     resetOptions();
     EXPECT_FALSE(fullClock);
     EXPECT_TRUE(ownBook);
-    EXPECT_EQ(multiPV, 1);
-    EXPECT_FALSE(selectiveSearch);
+    EXPECT_EQ(searchRoot.lines, 1);
+    EXPECT_FALSE(searchRoot.selective);
     EXPECT_FALSE(ponder);
     EXPECT_EQ(searchThreads(), 1u);
     EXPECT_EQ(hashTableBytes(), hashTableBytesFor(DefaultHashMegabytes));
     // A second reset finds nothing to carry out.
     resetOptions();
-    EXPECT_EQ(multiPV, 1);
+    EXPECT_EQ(searchRoot.lines, 1);
 }

@@ -89,7 +89,7 @@ protected:
     void SetUp() override { folder = debianTables(); }
     void TearDown() override {
         setTablebasePath("");
-        clearSearchState();
+        clearTableForNewGame();
     }
     std::string folder;
 };

@@ -199,7 +199,8 @@ extern Event startEvent;
 extern Event stoppedEvent;
 extern Event startedEvent;
 
-// Set from startSearch until stopSearch: the search thread owns the board.
+// Set from startSearch until stopSearch: the search threads own the root and
+// the table, and the main thread leaves both alone.
 extern bool searchRunning;
 // The fuzzing seam: no search thread; startSearch searches on the calling
 // thread, to a small node limit, and returns when it is done.
@@ -284,7 +285,7 @@ struct ShownIteration {
     uint32_t hashfull;  // per mille
     char moves[1024];   // cut by keepMovesOnly
 };
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+ShownIteration shownIteration(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 
 // The running search's status, from what it publishes: the main thread may
 // make it at any time.

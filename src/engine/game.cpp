@@ -23,14 +23,14 @@ constexpr uint16_t ClockCap = 101;
 // clock has passed 100. One entry more keeps the move that led to the oldest
 // one kept.
 void rebaseHistory() {
-    int top = int(historyTop - history);
-    int keep = std::min<int>(historyTop->halfmoveClock, 100) + 2;
+    int top = int(pos.historyTop - pos.history);
+    int keep = std::min<int>(pos.historyTop->halfmoveClock, 100) + 2;
     if (keep > top + 1)
         return;
-    HistoryEntry* first = historyTop - (keep - 1);
-    std::copy(first, historyTop + 1, history);
-    historyTop = history + keep - 1;
-    for (HistoryEntry* entry = history; entry <= historyTop; ++entry)
+    HistoryEntry* first = pos.historyTop - (keep - 1);
+    std::copy(first, pos.historyTop + 1, pos.history);
+    pos.historyTop = pos.history + keep - 1;
+    for (HistoryEntry* entry = pos.history; entry <= pos.historyTop; ++entry)
         entry->halfmoveClock = std::min(entry->halfmoveClock, ClockCap);
 }
 
@@ -52,7 +52,7 @@ void applyGameMove(Move move) {
     makeMove(move, undo);
     if (isCastling(move))
         settleCastling(pos.sideToMove ^ 1);
-    if (historyTop - history >= GameEntriesLimit)
+    if (pos.historyTop - pos.history >= GameEntriesLimit)
         rebaseHistory();
     // The game's side to move flips; "white" and "black" may have set the
     // Position's own apart from it.
@@ -109,7 +109,7 @@ struct {
     int top;
     GameState state;
     Move move;
-    uint64_t key;  // after the move, for the log: the search owns the board then
+    uint64_t key;  // after the move, for the log
 } expected;
 
 }  // namespace
@@ -122,7 +122,7 @@ bool newGame(const char* fen, bool withBook) {
     game.bookPending = false;
     game.length = 0;
     game.complete = true;
-    clearSearchState();
+    clearTableForNewGame();
     allowAllRootMoves();
     if (withBook && ownBook)
         loadBookOrReport();
@@ -268,8 +268,8 @@ Move expectedReply() {
 
 void makeExpectedReply(Move move) {
     expected.board = pos;
-    std::copy(history, history + HistorySize, expected.history);
-    expected.top = int(historyTop - history);
+    std::copy(pos.history, pos.history + HistorySize, expected.history);
+    expected.top = int(pos.historyTop - pos.history);
     expected.state = gameState;
     expected.move = move;
     applyGameMove(move);
@@ -286,8 +286,8 @@ void keepExpectedReply() {
 
 void takeBackExpectedReply() {
     pos = expected.board;
-    std::copy(expected.history, expected.history + HistorySize, history);
-    historyTop = history + expected.top;
+    std::copy(expected.history, expected.history + HistorySize, pos.history);
+    pos.historyTop = pos.history + expected.top;
     gameState = expected.state;
 }
 

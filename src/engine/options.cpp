@@ -70,8 +70,8 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
-    {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
-    {.name = "Selective search", .check = &selectiveSearch, .initial = false},
+    {.name = "MultiPV", .kind = Spin, .spin = &searchRoot.lines, .initial = 1, .min = 1, .max = MaxLines},
+    {.name = "Selective search", .check = &searchRoot.selective, .initial = false},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},
