@@ -35,6 +35,8 @@ inline void resetSearch() {
     clearKillersAndHistory();
     clearTableForNewGame();
     thisThread.currentPly = thisThread.plyStack;
+    // As a search leaves it, for the tests that search single nodes.
+    thisThread.stopsHonoured = true;
 }
 
 // The fixture of the search's tests: reset before and after each.

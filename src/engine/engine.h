@@ -4,8 +4,8 @@
 //
 // Within it, calls point one way: protocol.cpp reads the first word and runs
 // xboard.cpp or uci.cpp between start-up and quit; the two protocols use the
-// rest (decide, game, thread, clock, options, output, input), which never
-// calls a protocol.
+// rest (decide, game, memory, thread, clock, options, tablesettings, output,
+// input), which never calls a protocol.
 #pragma once
 
 #include <atomic>
@@ -141,6 +141,9 @@ void newGameBookDeferred();
 // Loads the book that start-up deferred, as though the game's moves had been
 // played after it: called before every decision and search.
 void loadPendingBook();
+// The book lives in the table: after the table is resized or cleared, a game
+// still in the book reads it again before its next decision.
+void bookAgain();
 
 // The table's size in megabytes, as UCI's "Hash" gives it: a power of two
 // of buckets that fits. Carried out at once while no search runs, else when

@@ -198,7 +198,7 @@ struct SearchThread {
     // Neither a stop nor the node limit is honoured before the search has a
     // move of its own: until its first iteration has completed, unless the
     // table's exact result for the root let it start deeper.
-    bool stopsHonoured = true;
+    bool stopsHonoured;
     bool helper;  // a helper of the first search thread
     // The best move and score of the last completed iteration; on the first
     // search thread, once it has stopped, the search's result.
@@ -369,6 +369,9 @@ uint32_t busyHelpers();
 // Every node of the running or last search, all threads' together; any
 // thread may call it at any time.
 uint64_t totalSearchNodes();
+// The record of the running or last search's first thread (index 0), or of
+// one of the helpers counted in its totals (from 1); null past them.
+const SearchThread* searchThreadRecord(uint32_t index);
 // The bytes that every thread carries for searching: its SearchThread, its
 // board and its pawn cache.
 uint64_t searchThreadBytes();

@@ -160,6 +160,15 @@ static uint64_t nodesOf(const SearchThread* record) {
     return record ? record->nodes.load(std::memory_order_relaxed) : 0;
 }
 
+const SearchThread* searchThreadRecord(uint32_t index) {
+    if (index == 0)
+        return firstThread;
+    if (index > countedHelpers())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.records[index - 1];
+}
+
 uint64_t totalSearchNodes() {
     uint64_t nodes = nodesOf(firstThread);
     if (counted.load(std::memory_order_relaxed) == 0)
