@@ -177,7 +177,8 @@ struct SearchedLine {
 // are shared; this is the thread's own, and only the thread itself writes
 // it. Each search sets the figures, the ply stack's root and the result
 // afresh as it starts; the killers and the quiet history stay from one
-// search to the next for the whole game (clearSearchHistory empties them).
+// search to the next, from game to game too: only clearKillersAndHistory,
+// which bench and the tests call, empties them.
 struct SearchThread {
     // Null on a thread that has not searched yet.
     PlyRecord* currentPly;
