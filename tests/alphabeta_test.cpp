@@ -8,27 +8,20 @@
 
 #include "eval/eval.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 #include "tests/table_support.h"
 
 namespace {
 
 // The node's record: the one above it holds the move that led here, as in
 // the search.
-PlyRecord* const Node = plyStack + 2;
+PlyRecord* const Node = thisThread.plyStack + 2;
 
-class NodeSearch : public testing::Test {
+class NodeSearch : public SearchTest {
 protected:
     void SetUp() override {
-        clearHashTable();
-        clearKillers();
-        stopFlag = 0;
-        searchNodes = 0;
-    }
-    void TearDown() override {
-        currentPly = plyStack;
-        stopFlag = 0;
-        clearKillers();
-        clearHashTable();
+        SearchTest::SetUp();
+        thisThread.nodes = 0;
     }
 
     // Sets the position up and plays the move from it as the search would,
@@ -40,13 +33,13 @@ protected:
         makeMove(lastMove, parent->undo);
         parent->moves[0] = {0, lastMove};
         parent->current = parent->moves;
-        currentPly = Node;
+        thisThread.currentPly = Node;
         Node->needsMoves = 1;
     }
 
     // Writes an entry for the current position straight into slot 0.
     static void remember(int depth, Bound bound, int16_t score, Move move) {
-        placeEntry(hashBucket()[0], pos.hashKey, depth, bound, 1, score, move);
+        placeEntry(writableBucket()[0], pos.hashKey, depth, bound, 1, score, move);
     }
 
     // The evaluation after a move, as the side that made it sees it.
@@ -83,12 +76,12 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reach(c.fen, c.lastMove);
-        searchNodes = 0;
+        thisThread.nodes = 0;
         const int16_t e = evaluate();
         ASSERT_NE(e, 0);
         EXPECT_EQ(quiesce(0, int16_t(e + c.alphaBelow), int16_t(e + c.betaAbove)), e);
         EXPECT_EQ(Node->best, &Node->placeholder);
-        EXPECT_EQ(searchNodes, 0u);
+        EXPECT_EQ(thisThread.nodes, 0u);
         EXPECT_EQ(probed(), nullptr);
     }
 }
@@ -104,7 +97,7 @@ TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
         SCOPED_TRACE(testing::Message() << "root depth " << c.rootDepth << ", qdepth " << c.qdepth);
         clearHashTable();
         reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8));
-        rootDepth = c.rootDepth;
+        thisThread.rootDepth = c.rootDepth;
         EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
         EXPECT_EQ(Node->best, &Node->placeholder);
         // The table counts the mate from the entry's own position: mated here.
@@ -124,7 +117,7 @@ TEST_F(NodeSearch, CaptureLeavingKingAndMinorAgainstKingScoresZeroUnsearched) {
     ASSERT_LT(evaluate(), 0);
     EXPECT_EQ(quiesce(0, -8100, 8100), 0);
     EXPECT_EQ(Node->best->move, encode(C4, E5, Capture));
-    EXPECT_EQ(searchNodes, 1u);
+    EXPECT_EQ(thisThread.nodes, 1u);
 }
 
 TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
@@ -136,12 +129,12 @@ TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
     ASSERT_GT(afterCapture, standPat);
 
     EXPECT_EQ(quiesce(QuiesceFloor, -8100, 8100), afterCapture);
-    EXPECT_EQ(searchNodes, 1u);
+    EXPECT_EQ(thisThread.nodes, 1u);
 
-    searchNodes = 0;
+    thisThread.nodes = 0;
     clearHashTable();
     EXPECT_EQ(quiesce(QuiesceFloor + 1, -8100, 8100), standPat);
-    EXPECT_EQ(searchNodes, 2u);
+    EXPECT_EQ(thisThread.nodes, 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,8 +161,8 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
         clearHashTable();
         reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
         remember(c.depth, c.bound, c.score, encode(E8, D7));
-        rootDepth = c.rootDepth;
-        searchNodes = 0;
+        thisThread.rootDepth = c.rootDepth;
+        thisThread.nodes = 0;
         Node->listEnd = Node->moves;
         const int16_t score = alphaBeta(2, -100, 100);
         if (c.decides) {
@@ -178,9 +171,9 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
             EXPECT_EQ(Node->placeholder.score, c.score);
             EXPECT_EQ(Node->needsMoves, 1);
             EXPECT_EQ(Node->listEnd, Node->moves);
-            EXPECT_EQ(searchNodes, 0u);
+            EXPECT_EQ(thisThread.nodes, 0u);
         } else {
-            EXPECT_GT(searchNodes, 0u);
+            EXPECT_GT(thisThread.nodes, 0u);
             EXPECT_NE(Node->best, &Node->placeholder);
         }
     }
@@ -203,7 +196,7 @@ TEST_F(NodeSearch, TableMatesAreCountedFromTheEntrysPosition) {
         clearHashTable();
         reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
         remember(5, Exact, c.stored, encode(E8, D7));
-        rootDepth = 5;
+        thisThread.rootDepth = 5;
         EXPECT_EQ(alphaBeta(2, -8100, 8100), c.found);
     }
 }
@@ -228,7 +221,7 @@ TEST_F(NodeSearch, HashMoveGoesFirstEvenWhenItIsAKiller) {
             remember(0, UpperBound, 0, c.hashMove);
         Node->killer1 = c.killer1;
         Node->killer2 = c.killer2;
-        rootDepth = 2;
+        thisThread.rootDepth = 2;
         alphaBeta(1, -8100, 8100);
         // Selection swaps each move searched to the front of the rest.
         EXPECT_EQ(Node->moves[0].move, c.first);
@@ -253,7 +246,7 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
     for (int waitMs = 20;; waitMs *= 2) {
         ASSERT_LT(waitMs, 20000) << "the search never reached its third move";
         clearHashTable();
-        clearKillers();
+        clearKillersAndHistory();
         reach("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(G8, F6));
         decideAfter(e4, 30);
         decideAfter(d4, -20);
@@ -261,8 +254,8 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         remember(Depth - 1, UpperBound, 0, e4);
         const HashEntry entry = *probed();
         Node->killer1 = d4;
-        rootDepth = Depth + 1;
-        searchNodes = 0;
+        thisThread.rootDepth = Depth + 1;
+        thisThread.nodes = 0;
         const Position before = pos;
 
         int16_t score = 0;
@@ -273,13 +266,13 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         score = alphaBeta(Depth, -8100, 8100);
         stopper.join();
         stopFlag = 0;
-        if (searchNodes < 3)
+        if (thisThread.nodes < 3)
             continue;
 
         EXPECT_EQ(score, 20);
         EXPECT_EQ(Node->best->move, d4);
-        EXPECT_EQ(currentPly, Node);
-        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
+        EXPECT_EQ(thisThread.currentPly, Node);
+        EXPECT_STREQ(positionDifference(before, pos), "");
         ASSERT_NE(probed(), nullptr);
         EXPECT_EQ(dataOf(*probed()), dataOf(entry));
         break;
@@ -303,7 +296,7 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
     };
     const auto search = [&](const Case& c, bool withBook) {
         clearHashTable();
-        clearKillers();
+        clearKillersAndHistory();
         reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8));
         if (withBook) {
             UndoBlock undo;
@@ -311,13 +304,13 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
             makeMove(e4, undo);
             storeBookEntry(e5);
             EXPECT_EQ(probedSlot(), 0);
-            changeEntry(hashBucket()[0], pos.hashKey, [&c](HashEntry& entry) {
+            changeEntry(writableBucket()[0], pos.hashKey, [&c](HashEntry& entry) {
                 entry.depth = uint64_t(c.bookDepth);
                 entry.score = uint64_t(c.bookScore + IllegalScore);
             });
             unmakeMove(e4, undo);
         }
-        rootDepth = uint32_t(c.depth);
+        thisThread.rootDepth = uint32_t(c.depth);
         const int16_t score = alphaBeta(c.depth, -8100, 8100);
         return ScoredMove{score, Node->best->move};
     };

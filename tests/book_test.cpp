@@ -80,7 +80,7 @@ static void expectUnchanged(const Position& before) {
     EXPECT_EQ(before.epSquare, pos.epSquare);
     EXPECT_EQ(before.material, pos.material);
     EXPECT_EQ(before.sideToMove, pos.sideToMove);
-    EXPECT_EQ(historyTop, history);
+    EXPECT_EQ(pos.historyTop, pos.history);
 }
 
 struct DrawnLoad {
@@ -108,7 +108,7 @@ static DrawnLoad loadDrawn(const std::string& path, int count, uint32_t seed,
 class BookLoad : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.made()); }
-    void TearDown() override { clearSearchState(); }
+    void TearDown() override { clearTableForNewGame(); }
 
     std::string scratchFile(const char* name) const { return scratch.file(name); }
     DrawnLoad loadDrawn(int count, uint32_t seed, const std::function<std::string(int chosen)>& makeBook) const {
@@ -154,12 +154,12 @@ TEST_F(BookLoad, EntryIsSlotZeroWithAgeZeroAndTheRestKept) {
     const std::string path = scratchFile("one.book");
     writeFile(path, bookText(1, {{e4, e5}}));
     ASSERT_TRUE(newGame(StartFen, false));
-    placeEntry(hashBucket()[0], pos.hashKey ^ 1, 5, LowerBound, 3, 1234 - IllegalScore, 0);
+    placeEntry(writableBucket()[0], pos.hashKey ^ 1, 5, LowerBound, 3, 1234 - IllegalScore, 0);
     searchAge = 7;
     ASSERT_TRUE(loadBook(path.c_str(), 0));
     EXPECT_EQ(searchAge, 7);
     HashEntry slot;
-    ASSERT_TRUE(readSlot(hashBucket()[0], pos.hashKey, slot));
+    ASSERT_TRUE(readSlot(writableBucket()[0], pos.hashKey, slot));
     EXPECT_EQ(slot.move, e4);
     EXPECT_EQ(slot.age, 0u);
     EXPECT_EQ(slot.depth, 5u);

@@ -191,7 +191,7 @@ static void forEachReferenceTree(int depth, const std::function<void(const std::
 // The line since the setup, from the history stack.
 static std::string where(const std::string& fen) {
     std::string line = fen + " after";
-    for (HistoryEntry* entry = history; entry < historyTop; ++entry)
+    for (HistoryEntry* entry = pos.history; entry < pos.historyTop; ++entry)
         line.append(" ").append(moveText(entry->move));
     return line;
 }

@@ -16,18 +16,18 @@ class DrawRules : public testing::Test {
 protected:
     void TearDown() override {
         pos = keptPosition_;
-        std::copy(keptHistory_.begin(), keptHistory_.end(), history);
-        historyTop = history + keptTop_;
+        std::copy(keptHistory_.begin(), keptHistory_.end(), pos.history);
+        pos.historyTop = pos.history + keptTop_;
         gameState = keptGame_;
-        rightsAtSetup = keptRights_;
+        pos.rightsAtSetup = keptRights_;
     }
 
 private:
     const Position keptPosition_ = pos;
-    const std::vector<HistoryEntry> keptHistory_{history, history + HistorySize};
-    const std::ptrdiff_t keptTop_ = historyTop - history;
+    const std::vector<HistoryEntry> keptHistory_{pos.history, pos.history + HistorySize};
+    const std::ptrdiff_t keptTop_ = pos.historyTop - pos.history;
     const GameState keptGame_ = gameState;
-    const uint16_t keptRights_ = rightsAtSetup;
+    const uint16_t keptRights_ = pos.rightsAtSetup;
 };
 
 class IsDraw : public DrawRules {};
@@ -40,14 +40,14 @@ constexpr char Pawns[] = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -";
 // irreversible move n plies back, the last one current.
 void writeHistory(int n) {
     for (int i = 0; i <= n; ++i)
-        history[i] = HistoryEntry{0x9E3779B97F4A7C15ull * uint64_t(i + 1), 0, uint16_t(i)};
-    historyTop = history + n;
+        pos.history[i] = HistoryEntry{0x9E3779B97F4A7C15ull * uint64_t(i + 1), 0, uint16_t(i)};
+    pos.historyTop = pos.history + n;
 }
 
 // Makes the top key recur at each of the given distances back.
 void repeatAt(std::initializer_list<int> distances) {
     for (int d : distances)
-        (historyTop - d)->key = historyTop->key;
+        (pos.historyTop - d)->key = pos.historyTop->key;
 }
 
 TEST_F(IsDraw, Material) {
@@ -102,10 +102,10 @@ TEST_F(IsDraw, NoRepetitionAcrossAnIrreversibleMove) {
     // Entry 4 is the position right after a capture; the top has clock 6.
     writeHistory(10);
     for (int i = 4; i <= 10; ++i)
-        history[i].halfmoveClock = uint16_t(i - 4);
-    history[2].key = historyTop->key;
+        pos.history[i].halfmoveClock = uint16_t(i - 4);
+    pos.history[2].key = pos.historyTop->key;
     EXPECT_FALSE(isDraw(1));
-    history[4].key = historyTop->key;
+    pos.history[4].key = pos.historyTop->key;
     EXPECT_TRUE(isDraw(1));
     EXPECT_FALSE(isDraw(2));
 }
@@ -116,7 +116,7 @@ TEST_F(IsDraw, ScanStopsAtTheFirstEntry) {
     ASSERT_TRUE(setupPosition(Pawns));
     writeHistory(6);
     for (int i = 0; i <= 6; ++i)
-        history[i].halfmoveClock = uint16_t(40 + i);
+        pos.history[i].halfmoveClock = uint16_t(40 + i);
     repeatAt({4, 6});
     EXPECT_TRUE(isDraw(2));
     EXPECT_FALSE(isDraw(3));
@@ -151,11 +151,11 @@ TEST_F(WouldRepeat, KnightGoingBack) {
     play({blackOut, back});
 
     const uint64_t key = pos.hashKey;
-    const HistoryEntry* top = historyTop;
+    const HistoryEntry* top = pos.historyTop;
     EXPECT_TRUE(wouldRepeat(blackBack, 2));
     EXPECT_TRUE(drawAfter(blackBack, 2));
     EXPECT_EQ(pos.hashKey, key);
-    EXPECT_EQ(historyTop, top);
+    EXPECT_EQ(pos.historyTop, top);
 
     const Move elsewhere = encodeMove(F6, H5, Quiet);
     EXPECT_FALSE(wouldRepeat(elsewhere, 1));

@@ -22,7 +22,7 @@ TEST(GameMove, NoMoveChangesNothing) {
     Position saved = pos;
     EXPECT_FALSE(playGameMove(0));
     EXPECT_STREQ(positionDifference(pos, saved), "");
-    EXPECT_EQ(historyTop, history);
+    EXPECT_EQ(pos.historyTop, pos.history);
     EXPECT_EQ(gameState.sideToMove, White);
 }
 
@@ -82,22 +82,22 @@ TEST(GameMove, LongGameKeepsWhatTheDrawTestReads) {
         keys.push_back(pos.hashKey);
         clocks.push_back(ply == 1000 ? 0 : clocks.back() + 1);
 
-        int top = int(historyTop - history);
+        int top = int(pos.historyTop - pos.history);
         maxTop = std::max(maxTop, top);
         ASSERT_LE(top + PlyStackSize + 1, HistorySize) << ply;
         int clock = clocks.back();
-        ASSERT_EQ(historyTop->key, pos.hashKey) << ply;
+        ASSERT_EQ(pos.historyTop->key, pos.hashKey) << ply;
         if (clock <= 100) {
-            ASSERT_EQ(historyTop->halfmoveClock, clock) << ply;
+            ASSERT_EQ(pos.historyTop->halfmoveClock, clock) << ply;
         } else {
-            ASSERT_GT(historyTop->halfmoveClock, 100) << ply;
+            ASSERT_GT(pos.historyTop->halfmoveClock, 100) << ply;
         }
         int reach = std::min(clock, 100);
         ASSERT_GE(top, reach) << ply;
         for (int back = 1; back <= reach; ++back) {
-            ASSERT_EQ(historyTop[-back].key, keys[keys.size() - 1 - back]) << ply << " " << back;
+            ASSERT_EQ(pos.historyTop[-back].key, keys[keys.size() - 1 - back]) << ply << " " << back;
             if (clock <= 100) {
-                ASSERT_EQ(historyTop[-back].halfmoveClock, clocks[clocks.size() - 1 - back]) << ply << " " << back;
+                ASSERT_EQ(pos.historyTop[-back].halfmoveClock, clocks[clocks.size() - 1 - back]) << ply << " " << back;
             }
         }
     }
@@ -114,7 +114,7 @@ struct GameSnapshot {
     GameState game;
 };
 
-GameSnapshot snapshot() { return {pos, std::vector<HistoryEntry>(history, historyTop + 1), gameState}; }
+GameSnapshot snapshot() { return {pos, std::vector<HistoryEntry>(pos.history, pos.historyTop + 1), gameState}; }
 
 void expectSame(const GameSnapshot& a, const GameSnapshot& b) {
     EXPECT_STREQ(positionDifference(a.position, b.position), "");

@@ -79,7 +79,7 @@ static Move capture(int from, int to) { return encodeMove(from, to, Capture); }
 class BookScratch : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.made()); }
-    void TearDown() override { clearSearchState(); }
+    void TearDown() override { clearTableForNewGame(); }
 
     std::string scratchFile(const std::string& name) const { return scratch.file(name); }
 
@@ -162,7 +162,7 @@ TEST_F(Makebook, WarnsOfAPositionThatFindsItsBucketFull) {
             saveUndoBlock(undo[i]);
             makeMove(opening[i], undo[i]);
         }
-        buckets.insert(hashBucket());
+        buckets.insert(writableBucket());
         keys.insert(pos.hashKey);
         for (size_t i = opening.size(); i-- > 0;)
             unmakeMove(opening[i], undo[i]);

@@ -89,14 +89,14 @@ TEST(MakeMove, LinesStayConsistentAndUnwind) {
             Move move = parse(text);
             ASSERT_NE(move, 0);
             Position saved = pos;
-            HistoryEntry* top = historyTop;
+            HistoryEntry* top = pos.historyTop;
             makeMove(move, undo);
-            EXPECT_EQ(historyTop, top + 1);
+            EXPECT_EQ(pos.historyTop, top + 1);
             EXPECT_EQ(top->move, move);
             EXPECT_EQ(pos.sideToMove, saved.sideToMove ^ 1);
             EXPECT_CONSISTENT();
             unmakeMove(move, undo);
-            EXPECT_EQ(historyTop, top);
+            EXPECT_EQ(pos.historyTop, top);
             EXPECT_STREQ(positionDifference(pos, saved), "");
             makeMove(move, undo);
             before.push_back(saved);
@@ -107,7 +107,7 @@ TEST(MakeMove, LinesStayConsistentAndUnwind) {
             EXPECT_STREQ(positionDifference(pos, before[ply]), "") << "unwinding ply " << ply;
             EXPECT_CONSISTENT();
         }
-        EXPECT_EQ(historyTop, history);
+        EXPECT_EQ(pos.historyTop, pos.history);
     }
 }
 
@@ -151,7 +151,7 @@ TEST(MakeMove, KeyChangesByExactlyTheTouchedEntries) {
         Move move = parse(c.move);
         makeMove(move, undo);
         EXPECT_EQ(pos.hashKey, expected);
-        EXPECT_EQ(historyTop->key, expected);
+        EXPECT_EQ(pos.historyTop->key, expected);
     }
 }
 
@@ -177,8 +177,8 @@ TEST(MakeMove, HalfmoveClockCountsFromTheLastIrreversibleMove) {
     int ply = 0;
     for (auto [text, clock] : moves) {
         makeLine(text, ply);
-        EXPECT_EQ(historyTop->halfmoveClock, clock) << text;
-        EXPECT_EQ(historyTop - history, ply);
+        EXPECT_EQ(pos.historyTop->halfmoveClock, clock) << text;
+        EXPECT_EQ(pos.historyTop - pos.history, ply);
     }
 }
 
@@ -251,7 +251,7 @@ TEST(MakeMove, PromotionAndEnPassantMaterialAndRotations) {
     EXPECT_EQ(pos.board[E8], WhiteKnight);
     EXPECT_EQ(pos.pieces[WhitePawn], 0u);
     EXPECT_EQ(pos.pieces[WhiteKnight], SquareMask[E8]);
-    EXPECT_EQ(historyTop->halfmoveClock, 0);
+    EXPECT_EQ(pos.historyTop->halfmoveClock, 0);
 
     ASSERT_TRUE(setupPosition("4k3/4p3/8/3P4/8/8/8/4K3 b - -"));
     int ply = 0;
@@ -333,7 +333,7 @@ TEST(MakeMove, KeyAfterMoveIsTheKeyMakeGives) {
         doublePushes += pos.epSquare != 0;
         lostRights += (pos.castling & AllRights) != rights;
         if (pos.hashKey != expected && ++failures <= 10)
-            ADD_FAILURE() << moveText(move) << " after " << historyTop - history - 1 << " moves";
+            ADD_FAILURE() << moveText(move) << " after " << pos.historyTop - pos.history - 1 << " moves";
     };
     for (const ReferencePosition& position : referencePositions()) {
         ASSERT_TRUE(setUpFen(position.fen)) << position.fen;

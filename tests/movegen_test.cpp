@@ -243,13 +243,13 @@ TEST(LegalityQueries, LeaveThePositionAsItWas) {
     saveUndoBlock(undo);
     makeMove(castling, undo);  // Black to move with White's castling pending
     Position before = pos;
-    HistoryEntry* top = historyTop;
+    HistoryEntry* top = pos.historyTop;
     EXPECT_TRUE(isLegalMove(encodeMove(E8, C8, CastleBlackLong)));
     EXPECT_FALSE(isLegalMove(encodeMove(E8, E7, Capture)));  // not in the list as a capture
     EXPECT_FALSE(isLegalMove(encodeMove(A8, A1, Quiet)));    // a capture sent as a quiet move
     EXPECT_TRUE(isLegalMove(encodeMove(A8, A1, Capture)));
-    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
-    EXPECT_EQ(historyTop, top);
+    EXPECT_STREQ(positionDifference(before, pos), "");
+    EXPECT_EQ(pos.historyTop, top);
     unmakeMove(castling, undo);
     EXPECT_EQ(pos.hashKey, key);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine_process.h"
+#include "search/search.h"
 
 // Every change is logged; a name the engine does not know, or a value that is
 // no check value, changes nothing.
@@ -121,4 +122,28 @@ TEST(Options, OwnBookOffSearchesEveryMove) {
         EXPECT_EQ(occurrences(log, "-FEN:"), 1) << log;
         EXPECT_EQ(occurrences(output, "BOOK ERROR"), 0) << output;
     }
+}
+
+// Resetting puts every option back and carries each change out: the fuzz
+// target resets between inputs, so a value left behind, or a change not
+// carried out, would reach the next input.
+TEST(Options, ResetPutsEveryKindBack) {
+    const std::pair<const char*, const char*> changes[] = {
+        {"Full clock", "1"}, {"Own book", "0"}, {"MultiPV", "4"}, {"Selective search", "1"},
+        {"Ponder", "1"},     {"Threads", "3"},  {"Hash", "2"},
+    };
+    for (const auto& [name, value] : changes)
+        ASSERT_TRUE(setOption(name, value)) << name;
+    ASSERT_EQ(searchThreads(), 3u);
+    resetOptions();
+    EXPECT_FALSE(fullClock);
+    EXPECT_TRUE(ownBook);
+    EXPECT_EQ(searchRoot.lines, 1);
+    EXPECT_FALSE(searchRoot.selective);
+    EXPECT_FALSE(ponder);
+    EXPECT_EQ(searchThreads(), 1u);
+    EXPECT_EQ(hashTableBytes(), hashTableBytesFor(DefaultHashMegabytes));
+    // A second reset finds nothing to carry out.
+    resetOptions();
+    EXPECT_EQ(searchRoot.lines, 1);
 }

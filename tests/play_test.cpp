@@ -187,7 +187,7 @@ TEST(Game, InterruptSignalsAreIgnored) {
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
     kill(engine.pid(), SIGINT);
-    engine.send("new\ngo\n");
+    engine.send("new\nst 1\ngo\n");
     std::string line;
     EXPECT_TRUE(engine.readUntil("move ", line));
     engine.send("quit\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "tests/search_support.h"
 #include "tests/scratch.h"
 #include "tests/table_support.h"
 
@@ -52,7 +53,7 @@ struct Line {
 };
 std::vector<Line> lines;
 
-void recordLine(uint32_t depth, int16_t score, uint64_t, const char* variation) {
+void recordLine(uint32_t depth, uint32_t, int16_t score, uint64_t, const char* variation) {
     lines.push_back({depth, score, variation});
 }
 
@@ -61,7 +62,7 @@ void recordLine(uint32_t depth, int16_t score, uint64_t, const char* variation) 
 int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
     calls.push_back({depth, alpha, beta, failLowFlag != 0});
     const Step step = nextStep < script.size() ? script[nextStep++] : Step{0, PawnE4, true};
-    PlyRecord* root = currentPly;
+    PlyRecord* root = thisThread.currentPly;
     root->moves[0] = {step.score, step.move};
     root->best = &root->moves[0];
     if (step.stop)
@@ -102,23 +103,12 @@ private:
     ScratchDir directory_{"trovik-root-test"};  // removed once the destructor has closed the log
 };
 
-class RootControl : public testing::Test {
+class RootControl : public SearchTest {
 protected:
     void SetUp() override {
+        SearchTest::SetUp();
         ASSERT_TRUE(setupPosition(StartFen));
-        clearSearchState();
-        clearKillers();
-        depthLimit = MaxDepth;
         rootSearch = scriptedSearch;
-    }
-    void TearDown() override {
-        rootSearch = alphaBeta;
-        iterationReport = nullptr;
-        stopFlag = 0;
-        failLowFlag = 0;
-        engineState = Waiting;
-        depthLimit = MaxDepth;
-        clearSearchState();
     }
 
     // One search of the root through the script.
@@ -129,14 +119,14 @@ protected:
         lines.clear();
         stopFlag = 0;
         engineState = Waiting;
-        iterativeDeepening();
+        searchBoard();
     }
 
     // Writes the root's entry into slot 0 or slot 1 of its bucket. In slot 1
     // the probe at the start finds it, but the reconciliation at the end,
     // which reads slot 0 only, does not: slot 0 then holds another position.
     static void remember(int slot, int depth, Bound bound, int16_t score, Move move, uint16_t age = 1) {
-        HashSlot* bucket = hashBucket();
+        HashSlot* bucket = writableBucket();
         if (slot == 1)
             placeEntry(bucket[0], pos.hashKey ^ (uint64_t(1) << 32), 0, Exact, 1, -IllegalScore, 0);
         placeEntry(bucket[slot], pos.hashKey, depth, bound, age, score, move);
@@ -155,7 +145,7 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         uint16_t age;
         bool mateBefore;  // a mate was found by the last search
         Call first;
-        // rootResult when the first search is stopped: the table's, when its
+        // The result when the first search is stopped: the table's, when its
         // exact entry started the search deeper; otherwise the stop waits
         // for the first iteration, whose result the script gives.
         ScoredMove result;
@@ -182,8 +172,8 @@ TEST_F(RootControl, FirstDepthAndWindowComeFromTheTable) {
         ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.first);
         EXPECT_EQ(calls.back().depth, c.first.depth);
-        EXPECT_EQ(rootResult.move, c.result.move);
-        EXPECT_EQ(rootResult.score, c.result.score);
+        EXPECT_EQ(searchResult().move, c.result.move);
+        EXPECT_EQ(searchResult().score, c.result.score);
         EXPECT_FALSE(mateFlag);
     }
 }
@@ -218,8 +208,8 @@ TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
         run(steps);
         EXPECT_EQ(calls, c.expected);
         // The stopped depth 9 leaves the last result of depth 8.
-        EXPECT_EQ(rootResult.move, KnightF3);
-        EXPECT_EQ(rootResult.score, c.scores.back());
+        EXPECT_EQ(searchResult().move, KnightF3);
+        EXPECT_EQ(searchResult().score, c.scores.back());
         EXPECT_EQ(failLowFlag, 0);
     }
 }
@@ -253,8 +243,8 @@ TEST_F(RootControl, ForceEndsTheSearchAfterTheCurrentIteration) {
         run(c.script);
         EXPECT_EQ(calls.size(), c.searches);
         EXPECT_EQ(calls.back().depth, 3);
-        EXPECT_EQ(rootResult.move, PawnD4);
-        EXPECT_EQ(rootResult.score, c.script.back().score);
+        EXPECT_EQ(searchResult().move, PawnD4);
+        EXPECT_EQ(searchResult().score, c.script.back().score);
         EXPECT_EQ(stopFlag, 0);
     }
 }
@@ -290,8 +280,8 @@ TEST_F(RootControl, StoppedSearchIsReconciledWithSlotZero) {
         remember(0, 1, Exact, 33, PawnD4);
         run(c.script);
         EXPECT_EQ(calls.size(), c.script.size());
-        EXPECT_EQ(rootResult.move, c.result.move);
-        EXPECT_EQ(rootResult.score, c.result.score);
+        EXPECT_EQ(searchResult().move, c.result.move);
+        EXPECT_EQ(searchResult().score, c.result.score);
         EXPECT_EQ(failLowFlag != 0, c.failLow);
         ASSERT_FALSE(lines.empty());
         char move[8];
@@ -320,9 +310,9 @@ TEST_F(RootControl, RepeatingTableMoveIsDoubtedAndTheNewSearchStands) {
     run({{500, other}, {520, other}});
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], (Call{2, 0, 30, false}));
-    EXPECT_EQ(slotEntry(hashBucket()[0]).depth, 8u);
-    EXPECT_EQ(rootResult.move, other);
-    EXPECT_EQ(rootResult.score, 520);
+    EXPECT_EQ(slotEntry(writableBucket()[0]).depth, 8u);
+    EXPECT_EQ(searchResult().move, other);
+    EXPECT_EQ(searchResult().score, 520);
 }
 
 TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
@@ -357,16 +347,16 @@ TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
             unmakeMove(line[i], undo[i]);
 
         const Position before = pos;
-        const HistoryEntry* top = historyTop;
-        currentPly = plyStack + 1;
+        const HistoryEntry* top = pos.historyTop;
+        thisThread.currentPly = thisThread.plyStack + 1;
         char text[64];
         std::memset(text, 'x', sizeof text);
         principalVariation(text, c.count);
         EXPECT_STREQ(text, c.text);
-        EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
-        EXPECT_EQ(historyTop, top);
-        EXPECT_EQ(currentPly, plyStack + 1);
-        currentPly = plyStack;
+        EXPECT_STREQ(positionDifference(before, pos), "");
+        EXPECT_EQ(pos.historyTop, top);
+        EXPECT_EQ(thisThread.currentPly, thisThread.plyStack + 1);
+        thisThread.currentPly = thisThread.plyStack;
     }
     clearHashTable();
 }
@@ -390,12 +380,12 @@ TEST(PrincipalVariation, PassesACastlingAsTheSearchDoes) {
         unmakeMove(line[i], undo[i]);
 
     const Position before = pos;
-    currentPly = plyStack + 1;
+    thisThread.currentPly = thisThread.plyStack + 1;
     char text[64];
     principalVariation(text, 10);
     EXPECT_STREQ(text, "e1g1 a8d8 a1b1 NOE ");
     EXPECT_STREQ(positionMismatch(), "");
-    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
-    currentPly = plyStack;
+    EXPECT_STREQ(positionDifference(before, pos), "");
+    thisThread.currentPly = thisThread.plyStack;
     clearHashTable();
 }

@@ -7,30 +7,21 @@
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 #include "tests/table_support.h"
 
 namespace {
 
 std::vector<uint32_t> reportedDepths;
 
-void recordDepth(uint32_t depth, int16_t, uint64_t, const char*) { reportedDepths.push_back(depth); }
+void recordDepth(uint32_t depth, uint32_t, int16_t, uint64_t, const char*) { reportedDepths.push_back(depth); }
 
-class SearchLimits : public testing::Test {
+class SearchLimits : public SearchTest {
 protected:
     void SetUp() override {
-        clearKillers();
-        engineState = Waiting;
+        SearchTest::SetUp();
         reportedDepths.clear();
         iterationReport = recordDepth;
-    }
-    void TearDown() override {
-        iterationReport = nullptr;
-        stopFlag = 0;
-        answerAtOnce = false;
-        depthLimit = MaxDepth;
-        searchNodeLimit = UINT64_MAX;
-        mateFlag = 0;
-        clearSearchState();
     }
 };
 
@@ -63,14 +54,14 @@ TEST_F(SearchLimits, FirstIterationCompletesAndStartsWhereTheLimitsSay) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(newGame(Middlegame, false));
         reportedDepths.clear();
-        depthLimit = c.depthLimit;
-        answerAtOnce = c.atOnce;
-        searchNodeLimit = c.nodeLimit;
+        searchRoot.depthLimit = c.depthLimit;
+        searchRoot.answerAtOnce = c.atOnce;
+        searchRoot.nodeLimit = c.nodeLimit;
         stopFlag = c.stopped;
-        iterativeDeepening();
+        searchBoard();
         EXPECT_EQ(reportedDepths, c.depths);
-        EXPECT_TRUE(rootResult.move != 0 && isLegalMove(rootResult.move));
-        EXPECT_GT(searchNodes, 0u);
+        EXPECT_TRUE(searchResult().move != 0 && isLegalMove(searchResult().move));
+        EXPECT_GT(thisThread.nodes, 0u);
     }
 }
 
@@ -81,11 +72,11 @@ TEST_F(SearchLimits, DeepTableResultHonoursAStopAtOnce) {
     ASSERT_TRUE(newGame(Middlegame, false));
     const Move remembered = textToMove("a2a3");
     ASSERT_TRUE(isLegalMove(remembered));
-    placeEntry(hashBucket()[0], pos.hashKey, 6, Exact, searchAge, 12, remembered);
+    placeEntry(writableBucket()[0], pos.hashKey, 6, Exact, searchAge, 12, remembered);
     stopFlag = 1;
-    iterativeDeepening();
+    searchBoard();
     EXPECT_EQ(reportedDepths, std::vector<uint32_t>{6});
-    EXPECT_EQ(rootResult.move, remembered);
+    EXPECT_EQ(searchResult().move, remembered);
 }
 
 // The root move being searched is numbered among the legal moves only: in
@@ -98,8 +89,8 @@ TEST_F(SearchLimits, RootProgressCountsLegalMoves) {
     for (const Case& c : {Case{StartFen, 20}, Case{"4k3/8/8/8/8/8/3q4/4K3 w - -", 2}}) {
         SCOPED_TRACE(c.fen);
         ASSERT_TRUE(newGame(c.fen, false));
-        depthLimit = 3;
-        iterativeDeepening();
+        searchRoot.depthLimit = 3;
+        searchBoard();
         const RootProgress progress = rootProgress();
         EXPECT_EQ(progress.count, c.legalMoves);
         EXPECT_GE(progress.number, 1u);
@@ -113,10 +104,10 @@ TEST_F(SearchLimits, RootProgressCountsLegalMoves) {
 // the root's moves and the captures below them.
 TEST_F(SearchLimits, NodeCountIncludesQuiescence) {
     ASSERT_TRUE(newGame(Middlegame, false));
-    depthLimit = 1;
-    iterativeDeepening();
+    searchRoot.depthLimit = 1;
+    searchBoard();
     ScoredMove list[MaxMoves];
     const uint64_t rootMoves = uint64_t(generateMoves[pos.sideToMove](list) - list);
-    EXPECT_GT(searchNodes, rootMoves);
-    EXPECT_GT(selDepth, 1u);
+    EXPECT_GT(thisThread.nodes, rootMoves);
+    EXPECT_GT(thisThread.selDepth, 1u);
 }

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 
 namespace {
 
@@ -23,26 +24,17 @@ struct Line {
 
 std::vector<Line> reported;
 
-void recordLine(uint32_t depth, int16_t score, uint64_t, const char* variation) {
+void recordLine(uint32_t depth, uint32_t, int16_t score, uint64_t, const char* variation) {
     std::string moves = variation;
     reported.push_back({depth, reportedLine, score, moves.substr(0, moves.find(' '))});
 }
 
-class SearchLines : public testing::Test {
+class SearchLines : public SearchTest {
 protected:
     void SetUp() override {
+        SearchTest::SetUp();
         reported.clear();
         iterationReport = recordLine;
-    }
-    void TearDown() override {
-        iterationReport = nullptr;
-        multiPV = 1;
-        allowAllRootMoves();
-        depthLimit = MaxDepth;
-        engineState = Waiting;
-        mateFlag = 0;
-        clearKillers();
-        clearSearchState();
     }
 
     // A fresh game in the position, searched to the depth with that many lines.
@@ -52,15 +44,15 @@ protected:
     }
     // The same position again, with the table as the last search left it.
     static void searchAgain(uint32_t depth, int lines) {
-        clearKillers();
+        clearKillersAndHistory();
         reported.clear();
         engineState = Waiting;
         stopFlag = 0;
-        multiPV = lines;
-        depthLimit = depth;
-        iterativeDeepening();
-        multiPV = 1;
-        depthLimit = MaxDepth;
+        searchRoot.lines = lines;
+        searchRoot.depthLimit = depth;
+        searchBoard();
+        searchRoot.lines = 1;
+        searchRoot.depthLimit = MaxDepth;
     }
 
     static Move move(const char* text) {
@@ -111,12 +103,12 @@ TEST_F(SearchLines, EachDepthReportsItsLinesBestFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         search(c.fen, c.depth, 1);
-        const ScoredMove single = rootResult;
+        const ScoredMove single = searchResult();
         search(c.fen, c.depth, c.lines);
         // Where one move is clearly best, both searches find it.
         if (c.best) {
             EXPECT_EQ(text(single.move), c.best);
-            EXPECT_EQ(text(rootResult.move), c.best);
+            EXPECT_EQ(text(searchResult().move), c.best);
         }
 
         ASSERT_FALSE(reported.empty());
@@ -136,8 +128,8 @@ TEST_F(SearchLines, EachDepthReportsItsLinesBestFirst) {
             }
         }
         const std::vector<Line> final = linesAt(last);
-        EXPECT_EQ(final[0].firstMove, text(rootResult.move));
-        EXPECT_EQ(final[0].score, rootResult.score);
+        EXPECT_EQ(final[0].firstMove, text(searchResult().move));
+        EXPECT_EQ(final[0].score, searchResult().score);
     }
 }
 
@@ -165,7 +157,7 @@ TEST_F(SearchLines, ARestrictedRootKeepsToItsMoves) {
             allowed.insert(m);
         }
         searchAgain(5, c.lines);
-        EXPECT_TRUE(allowed.count(text(rootResult.move))) << text(rootResult.move);
+        EXPECT_TRUE(allowed.count(text(searchResult().move))) << text(searchResult().move);
         ASSERT_FALSE(reported.empty());
         for (const Line& line : reported)
             EXPECT_TRUE(allowed.count(line.firstMove)) << line.firstMove << " at depth " << line.depth;
@@ -181,19 +173,19 @@ TEST_F(SearchLines, ExcludeAndIncludeStartFromEveryLegalMove) {
     allowRootMove(move("e2e4"), false);
     EXPECT_FALSE(rootMoveAllowed(move("e2e4")));
     EXPECT_TRUE(rootMoveAllowed(move("d2d4")));
-    EXPECT_EQ(allowedRootMoves.count, 19);
+    EXPECT_EQ(searchRoot.allowedMoves.count, 19);
     allowRootMove(move("e2e4"), true);
     allowRootMove(move("e2e4"), true);
-    EXPECT_EQ(allowedRootMoves.count, 20);
+    EXPECT_EQ(searchRoot.allowedMoves.count, 20);
     allowRootMove(textToMove("e2e5"), true);
-    EXPECT_EQ(allowedRootMoves.count, 20);
+    EXPECT_EQ(searchRoot.allowedMoves.count, 20);
     allowNoRootMove();
     EXPECT_EQ(firstAllowedMove(), 0);
     allowRootMove(move("h2h3"), true);
     EXPECT_EQ(text(firstAllowedMove()), "h2h3");
     // A new position takes every move again.
     ASSERT_TRUE(playGameMove(move("h2h3")));
-    EXPECT_FALSE(allowedRootMoves.restricted);
+    EXPECT_FALSE(searchRoot.allowedMoves.restricted);
     EXPECT_TRUE(rootMoveAllowed(move("e7e5")));
 }
 
@@ -211,15 +203,15 @@ TEST_F(SearchLines, ExcludingEveryMoveIsHavingNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.excluded);
         search(c.noMoves, 4, 1);
-        const ScoredMove none = rootResult;
+        const ScoredMove none = searchResult();
         const bool mated = mateFlag;
         ASSERT_EQ(reported.size(), 1u);
         const std::string shown = reported[0].firstMove;
         ASSERT_TRUE(newGame(c.excluded, false));
         allowNoRootMove();
         searchAgain(4, 3);
-        EXPECT_EQ(rootResult.move, 0);
-        EXPECT_EQ(rootResult.score, none.score);
+        EXPECT_EQ(searchResult().move, 0);
+        EXPECT_EQ(searchResult().score, none.score);
         EXPECT_EQ(bool(mateFlag), mated);
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported[0].firstMove, shown);
@@ -234,15 +226,15 @@ TEST_F(SearchLines, TheRootSlotIsLeftAlone) {
     ASSERT_TRUE(newGame(fen, false));
     allowRootMove(move("a1a8"), false);
     searchAgain(4, 1);
-    EXPECT_NE(text(rootResult.move), "a1a8");
+    EXPECT_NE(text(searchResult().move), "a1a8");
     allowAllRootMoves();
     searchAgain(4, 1);
-    EXPECT_EQ(text(rootResult.move), "a1a8");
+    EXPECT_EQ(text(searchResult().move), "a1a8");
 
     // Several lines, then one: the second line's result does not stand for the root.
     ASSERT_TRUE(newGame(fen, false));
     searchAgain(4, 3);
     searchAgain(4, 1);
-    EXPECT_EQ(text(rootResult.move), "a1a8");
-    EXPECT_EQ(reported.back().score, rootResult.score);
+    EXPECT_EQ(text(searchResult().move), "a1a8");
+    EXPECT_EQ(reported.back().score, searchResult().score);
 }

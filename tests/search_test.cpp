@@ -7,35 +7,27 @@
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 
 // Each test plays games of its own and searches them on this thread; it
 // leaves the search's limits, its table and its killers as the engine starts
 // with them.
-class Search : public testing::Test {
-protected:
-    void TearDown() override {
-        depthLimit = MaxDepth;
-        stopFlag = 0;
-        engineState = Waiting;
-        clearKillers();
-        clearSearchState();
-    }
-};
+class Search : public SearchTest {};
 
 // Searches a set-up position on this thread, to a depth limit.
 static void searchPosition(const char* fen, uint32_t depth) {
     ASSERT_TRUE(newGame(fen, false)) << fen;
-    clearKillers();
+    clearKillersAndHistory();
     engineState = Waiting;
     stopFlag = 0;
-    depthLimit = depth;
-    iterativeDeepening();
-    depthLimit = MaxDepth;
+    searchRoot.depthLimit = depth;
+    searchBoard();
+    searchRoot.depthLimit = MaxDepth;
 }
 
 static std::string rootMove() {
     char text[8];
-    moveToText(text, rootResult.move);
+    moveToText(text, searchResult().move);
     return text;
 }
 
@@ -53,23 +45,23 @@ TEST_F(Search, FindsMatesWithTheirDistance) {
     };
     for (const MateCase& c : cases) {
         searchPosition(c.fen, 12);
-        EXPECT_EQ(rootResult.score, c.score) << c.fen << " " << rootMove();
+        EXPECT_EQ(searchResult().score, c.score) << c.fen << " " << rootMove();
         EXPECT_TRUE(mateFlag) << c.fen;
-        EXPECT_NE(rootResult.move, 0) << c.fen;
+        EXPECT_NE(searchResult().move, 0) << c.fen;
     }
 }
 
 TEST_F(Search, MatedAndStalematedRoots) {
     // Black to move is checkmated: no move, mated at ply 0.
     searchPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - -", 6);
-    EXPECT_EQ(rootResult.move, 0);
-    EXPECT_EQ(rootResult.score, -8100);
+    EXPECT_EQ(searchResult().move, 0);
+    EXPECT_EQ(searchResult().score, -8100);
     EXPECT_TRUE(mateFlag);
 
     // Stalemate: no move; not a draw by the rules that isDraw knows, so -8190.
     searchPosition("7k/5Q2/6K1/8/8/8/8/8 b - -", 6);
-    EXPECT_EQ(rootResult.move, 0);
-    EXPECT_EQ(rootResult.score, -8190);
+    EXPECT_EQ(searchResult().move, 0);
+    EXPECT_EQ(searchResult().score, -8190);
     EXPECT_FALSE(mateFlag);
 }
 
@@ -77,37 +69,37 @@ TEST_F(Search, HugeMaterialLeadIsNoMate) {
     // No move mates here, however much material White has.
     searchPosition("6rk/6pp/8/8/8/RRBBN3/QQQQ4/QQQQ3K w - -", 2);
     EXPECT_FALSE(mateFlag) << rootMove();
-    EXPECT_LT(rootResult.score, MateScore - 2) << rootMove();
-    EXPECT_TRUE(isLegalMove(rootResult.move));
+    EXPECT_LT(searchResult().score, MateScore - 2) << rootMove();
+    EXPECT_TRUE(isLegalMove(searchResult().move));
 }
 
 TEST_F(Search, WinsHangingMaterialAtSmallDepth) {
     // The knight on d5 takes the queen on c7 with check, then the rook on a8.
     searchPosition("r3k3/2q2ppp/8/3N4/8/8/5PPP/4K3 w - -", 4);
     EXPECT_EQ(rootMove(), "d5c7");
-    EXPECT_GT(rootResult.score, 200);
+    EXPECT_GT(searchResult().score, 200);
 }
 
 TEST_F(Search, BareKingsAreADraw) {
     searchPosition("8/8/4k3/8/8/3K4/8/8 w - -", 6);
-    EXPECT_EQ(rootResult.score, 0);
+    EXPECT_EQ(searchResult().score, 0);
 }
 
 TEST_F(Search, NodeCountIsRepeatable) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
     searchPosition(fen, 5);
-    uint64_t first = searchNodes;
-    Move move = rootResult.move;
+    uint64_t first = thisThread.nodes;
+    Move move = searchResult().move;
     searchPosition(fen, 5);
-    EXPECT_EQ(searchNodes, first);
-    EXPECT_EQ(rootResult.move, move);
+    EXPECT_EQ(thisThread.nodes, first);
+    EXPECT_EQ(searchResult().move, move);
     EXPECT_GT(first, 100u);
 }
 
 TEST_F(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
     ASSERT_TRUE(newGame("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -", false));
     Position before = pos;
-    HistoryEntry* top = historyTop;
+    HistoryEntry* top = pos.historyTop;
     engineState = Waiting;
     stopFlag = 0;
     // The search runs on this thread, whose board it searches; the stop comes from another.
@@ -117,15 +109,15 @@ TEST_F(Search, StopFlagEndsTheSearchWithTheBoardBackAtTheRoot) {
         stopped = std::chrono::steady_clock::now();
         stopFlag = 1;
     });
-    iterativeDeepening();
+    searchBoard();
     stopper.join();
     auto lag = std::chrono::steady_clock::now() - stopped;
     stopFlag = 0;
     EXPECT_LT(lag, std::chrono::milliseconds(250));
-    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0);
-    EXPECT_EQ(historyTop, top);
-    EXPECT_EQ(currentPly, plyStack);
-    EXPECT_NE(rootResult.move, 0);
+    EXPECT_STREQ(positionDifference(before, pos), "");
+    EXPECT_EQ(pos.historyTop, top);
+    EXPECT_EQ(thisThread.currentPly, thisThread.plyStack);
+    EXPECT_NE(searchResult().move, 0);
 }
 
 TEST_F(Search, RootAlongAFoundMateStillGetsAMove) {
@@ -133,15 +125,15 @@ TEST_F(Search, RootAlongAFoundMateStillGetsAMove) {
     // with its mate score; the search must still leave a move to play.
     searchPosition("8/2k5/8/3QK3/8/8/8/8 b - -", 10);
     ASSERT_TRUE(mateFlag);
-    ASSERT_TRUE(playGameMove(rootResult.move));
+    ASSERT_TRUE(playGameMove(searchResult().move));
     HashEntry reply;
-    ASSERT_TRUE(readSlot(hashBucket()[0], pos.hashKey, reply));
+    ASSERT_TRUE(readSlot(writableBucket()[0], pos.hashKey, reply));
     ASSERT_TRUE(playGameMove(Move(reply.move)));
-    depthLimit = 10;
-    iterativeDeepening();
-    depthLimit = MaxDepth;
-    EXPECT_NE(rootResult.move, 0);
-    EXPECT_TRUE(isLegalMove(rootResult.move));
+    searchRoot.depthLimit = 10;
+    searchBoard();
+    searchRoot.depthLimit = MaxDepth;
+    EXPECT_NE(searchResult().move, 0);
+    EXPECT_TRUE(isLegalMove(searchResult().move));
 }
 
 TEST_F(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
@@ -150,12 +142,12 @@ TEST_F(Search, RootThatOccurredOnceBeforeIsSearchedAsUsual) {
     ASSERT_TRUE(newGame(StartFen, false));
     for (const char* move : {"g1f3", "g8f6", "b1c3", "b8c6", "c3b1", "c6b8"})
         ASSERT_TRUE(playGameMove(textToMove(move)));
-    clearKillers();
-    depthLimit = 5;
-    iterativeDeepening();
-    depthLimit = MaxDepth;
-    EXPECT_NE(rootResult.move, 0);
-    EXPECT_TRUE(isLegalMove(rootResult.move));
+    clearKillersAndHistory();
+    searchRoot.depthLimit = 5;
+    searchBoard();
+    searchRoot.depthLimit = MaxDepth;
+    EXPECT_NE(searchResult().move, 0);
+    EXPECT_TRUE(isLegalMove(searchResult().move));
 }
 
 TEST_F(Search, DoubtedRepetitionStaysDoubted) {
@@ -169,12 +161,12 @@ TEST_F(Search, DoubtedRepetitionStaysDoubted) {
     ASSERT_TRUE(wouldRepeat(repeating, 2));
     storeHash(SearchStore, 9, 40, Exact, repeating);
 
-    clearKillers();
+    clearKillersAndHistory();
     engineState = Waiting;
     stopFlag = 0;
-    depthLimit = 3;
-    iterativeDeepening();
-    depthLimit = MaxDepth;
-    EXPECT_NE(rootResult.move, repeating);
-    EXPECT_GT(rootResult.score, 300) << rootMove();
+    searchRoot.depthLimit = 3;
+    searchBoard();
+    searchRoot.depthLimit = MaxDepth;
+    EXPECT_NE(searchResult().move, repeating);
+    EXPECT_GT(searchResult().score, 300) << rootMove();
 }

@@ -10,34 +10,25 @@
 #include "engine/engine.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 
 namespace {
 
-class Selective : public testing::Test {
-protected:
-    void TearDown() override {
-        selectiveSearch = false;
-        depthLimit = MaxDepth;
-        stopFlag = 0;
-        engineState = Waiting;
-        clearKillers();
-        clearSearchState();
-    }
-};
+class Selective : public SearchTest {};
 
 // One thread, a cleared table, to the depth: the same result on every run.
 ScoredMove searchTo(const std::string& fen, uint32_t depth, bool selective) {
     EXPECT_TRUE(newGame(fen.c_str(), false)) << fen;
-    clearSearchState();
-    clearKillers();
+    clearTableForNewGame();
+    clearKillersAndHistory();
     engineState = Waiting;
     stopFlag = 0;
-    selectiveSearch = selective;
-    depthLimit = depth;
-    iterativeDeepening();
-    depthLimit = MaxDepth;
-    selectiveSearch = false;
-    return rootResult;
+    searchRoot.selective = selective;
+    searchRoot.depthLimit = depth;
+    searchBoard();
+    searchRoot.depthLimit = MaxDepth;
+    searchRoot.selective = false;
+    return searchResult();
 }
 
 // The generated move that a short algebraic move names: piece and target
@@ -73,19 +64,19 @@ Move fromSan(std::string san) {
 TEST_F(Selective, NullMoveIsUndoneExactly) {
     ASSERT_TRUE(newGame("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3", false));
     const Position before = pos;
-    const HistoryEntry* top = historyTop;
+    const HistoryEntry* top = pos.historyTop;
     UndoBlock undo;
     makeNullMove(undo);
     EXPECT_EQ(pos.sideToMove, White);
     EXPECT_EQ(pos.epSquare, 0);
     EXPECT_EQ(pos.hashKey, before.hashKey ^ HashKeys[0][before.epSquare]);
-    EXPECT_EQ(historyTop, top + 1);
+    EXPECT_EQ(pos.historyTop, top + 1);
     EXPECT_EQ(top->move, 0);
-    EXPECT_EQ(historyTop->halfmoveClock, 0);
+    EXPECT_EQ(pos.historyTop->halfmoveClock, 0);
     EXPECT_FALSE(isDraw(1));
     unmakeNullMove(undo);
-    EXPECT_EQ(historyTop, top);
-    EXPECT_EQ(std::memcmp(&pos, &before, sizeof pos), 0);
+    EXPECT_EQ(pos.historyTop, top);
+    EXPECT_STREQ(positionDifference(pos, before), "");
 }
 
 // Only a knight, bishop, rook or queen of the side to move lets it pass:

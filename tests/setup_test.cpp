@@ -35,9 +35,9 @@ TEST(Setup, StartPosition) {
     EXPECT_EQ(pos.epSquare, 0);
     EXPECT_EQ(pos.sideToMove, White);
     EXPECT_EQ(pos.hashKey, startPositionKey());
-    EXPECT_EQ(historyTop, history);
-    EXPECT_EQ(history[0].key, pos.hashKey);
-    EXPECT_EQ(history[0].halfmoveClock, 0);
+    EXPECT_EQ(pos.historyTop, pos.history);
+    EXPECT_EQ(pos.history[0].key, pos.hashKey);
+    EXPECT_EQ(pos.history[0].halfmoveClock, 0);
     EXPECT_CONSISTENT();
 
     EXPECT_EQ(std::memcmp(gameState.board, pos.board, 64), 0);
@@ -53,17 +53,17 @@ TEST(Setup, NewGameReplacesAPlayedGameWholly) {
     for (const char* text : {"e2e4", "e7e5", "e1e2"})
         ASSERT_TRUE(playGameMove(textToMove(text)));
     // A search went deeper than the game: its line stands above the top.
-    historyTop[1] = {0x5EA5C4ull, encodeMove(E7, E6, Quiet), 0};
-    historyTop[2] = {0x5EA5C5ull, encodeMove(E2, E1, Quiet), 1};
+    pos.historyTop[1] = {0x5EA5C4ull, encodeMove(E7, E6, Quiet), 0};
+    pos.historyTop[2] = {0x5EA5C5ull, encodeMove(E2, E1, Quiet), 1};
     mateFlag = 1;
     searchAge = 7;
     storeHash(SearchStore, 3, 25, Exact, textToMove("e7e6"));
     const uint64_t playedKey = pos.hashKey;
     ASSERT_TRUE(newGame(StartFen, false));
     EXPECT_EQ(pos.hashKey, startPositionKey());
-    EXPECT_EQ(historyTop, history);
-    EXPECT_EQ(history[0].move, 0);
-    EXPECT_TRUE(std::all_of(history + 1, history + HistorySize, [](const HistoryEntry& entry) {
+    EXPECT_EQ(pos.historyTop, pos.history);
+    EXPECT_EQ(pos.history[0].move, 0);
+    EXPECT_TRUE(std::all_of(pos.history + 1, pos.history + HistorySize, [](const HistoryEntry& entry) {
         return entry.key == 0 && entry.move == 0 && entry.halfmoveClock == 0;
     })) << "an entry of the old game or its search is left";
     EXPECT_EQ(pos.castling, 0x1B);
@@ -191,18 +191,18 @@ TEST(Setup, RejectedTextsLoseNothing) {
         for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"})
             ASSERT_TRUE(playGameMove(textToMove(move)));
         HistoryEntry savedHistory[8];
-        std::memcpy(savedHistory, history, sizeof savedHistory);
-        HistoryEntry* savedTop = historyTop;
+        std::memcpy(savedHistory, pos.history, sizeof savedHistory);
+        HistoryEntry* savedTop = pos.historyTop;
         Position saved = pos;
         GameState savedGame = gameState;
-        HashSlot& slot = hashBucket()[1];
+        HashSlot& slot = writableBucket()[1];
         slot.check = 0xDEADBEEF;
         const SlotWords savedSlot = wordsOf(slot);
 
         EXPECT_FALSE(newGame(text, true));
         EXPECT_STREQ(positionDifference(pos, saved), "");
-        EXPECT_EQ(historyTop, savedTop);
-        EXPECT_EQ(std::memcmp(history, savedHistory, sizeof savedHistory), 0);
+        EXPECT_EQ(pos.historyTop, savedTop);
+        EXPECT_EQ(std::memcmp(pos.history, savedHistory, sizeof savedHistory), 0);
         EXPECT_EQ(std::memcmp(gameState.board, savedGame.board, 64), 0);
         EXPECT_EQ(gameState.castling, savedGame.castling);
         EXPECT_EQ(gameState.epSquare, savedGame.epSquare);

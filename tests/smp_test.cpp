@@ -9,33 +9,23 @@
 
 #include "engine/engine.h"
 #include "search/search.h"
+#include "tests/search_support.h"
 #include "tests/table_support.h"
 
 namespace {
 
-class Threads : public testing::Test {
+class Threads : public SearchTest {
 protected:
-    void TearDown() override {
-        setSearchThreads(1);
-        depthLimit = MaxDepth;
-        stopFlag = 0;
-        engineState = Waiting;
-        clearKillers();
-        if (hashTableBytes() != hashTableBytesFor(DefaultHashMegabytes))
-            resizeHashTable(DefaultHashMegabytes);
-        clearSearchState();
-    }
-
     // Searches the position afresh to the depth with this many threads.
     static void search(const char* fen, uint32_t threads, uint32_t depth) {
         ASSERT_TRUE(newGame(fen, false)) << fen;
-        clearKillers();
+        clearKillersAndHistory();
         setSearchThreads(threads);
         engineState = Waiting;
         stopFlag = 0;
-        depthLimit = depth;
-        iterativeDeepening();
-        depthLimit = MaxDepth;
+        searchRoot.depthLimit = depth;
+        searchBoard();
+        searchRoot.depthLimit = MaxDepth;
     }
 };
 
@@ -56,11 +46,11 @@ TEST_F(Threads, MatesAtTheSameDistanceWithOneAndFourThreads) {
         for (uint32_t threads : {1u, 4u}) {
             SCOPED_TRACE(threads);
             search(c.fen, threads, 12);
-            EXPECT_EQ(rootResult.score, c.score);
+            EXPECT_EQ(searchResult().score, c.score);
             EXPECT_TRUE(mateFlag);
-            EXPECT_TRUE(rootResult.move == 0 || isLegalMove(rootResult.move));
+            EXPECT_TRUE(searchResult().move == 0 || isLegalMove(searchResult().move));
             EXPECT_EQ(busyHelpers(), 0u);
-            clearSearchState();
+            clearTableForNewGame();
         }
     }
 }
@@ -75,28 +65,28 @@ TEST_F(Threads, EveryHelperIdleWhenTheSearchReturns) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << (stopped ? "stopped" : "to depth 6"));
             ASSERT_TRUE(newGame(Fen, false));
             const Position before = pos;
-            const HistoryEntry* top = historyTop;
+            const HistoryEntry* top = pos.historyTop;
             setSearchThreads(threads);
             engineState = Waiting;
             stopFlag = 0;
-            depthLimit = stopped ? MaxDepth : 6;
+            searchRoot.depthLimit = stopped ? MaxDepth : 6;
             std::thread stopper;
             if (stopped)
                 stopper = std::thread([] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     stopFlag = 1;
                 });
-            iterativeDeepening();
+            searchBoard();
             if (stopper.joinable())
                 stopper.join();
             stopFlag = 0;
-            depthLimit = MaxDepth;
+            searchRoot.depthLimit = MaxDepth;
             EXPECT_EQ(busyHelpers(), 0u);
-            EXPECT_GT(totalSearchNodes(), searchNodes.load());
-            EXPECT_TRUE(isLegalMove(rootResult.move));
+            EXPECT_GT(totalSearchNodes(), thisThread.nodes.load());
+            EXPECT_TRUE(isLegalMove(searchResult().move));
             EXPECT_STREQ(positionDifference(pos, before), "");
-            EXPECT_EQ(historyTop, top);
-            EXPECT_EQ(currentPly, plyStack);
+            EXPECT_EQ(pos.historyTop, top);
+            EXPECT_EQ(thisThread.currentPly, thisThread.plyStack);
         }
     }
 }
@@ -115,12 +105,12 @@ TEST_F(Threads, TableSizesAndARefusedSize) {
     EXPECT_EQ(hashBucketMask, (uint64_t(1) << 15) - 1);
     ASSERT_TRUE(newGame(StartFen, false));
     storeHash(SearchStore, 5, 20, Exact, textToMove("e2e4"));
-    const HashSlot* bucket = hashBucket();
+    const HashSlot* bucket = writableBucket();
     // More than the address space holds.
     for (uint64_t megabytes : {uint64_t(1) << 30, uint64_t(1) << 44, uint64_t(1) << 60}) {
         EXPECT_FALSE(resizeHashTable(megabytes)) << megabytes;
         EXPECT_EQ(hashTableBytes(), uint64_t(2) << 20);
-        EXPECT_EQ(hashBucket(), bucket);
+        EXPECT_EQ(writableBucket(), bucket);
         ASSERT_NE(probed(), nullptr);
         EXPECT_EQ(probed()->move, textToMove("e2e4"));
     }

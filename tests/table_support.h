@@ -30,7 +30,7 @@ inline const HashEntry* probed() {
 
 // The slot of the board's bucket that holds its position, -1 for neither.
 inline int probedSlot() {
-    const HashSlot* bucket = hashBucket();
+    const HashSlot* bucket = writableBucket();
     for (int i = 0; i < 2; ++i)
         if (holdsPosition(bucket[i], pos.hashKey))
             return i;

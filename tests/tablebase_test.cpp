@@ -91,7 +91,7 @@ protected:
     void SetUp() override { folder = debianTables(); }
     void TearDown() override {
         setTablebasePath("");
-        clearSearchState();
+        clearTableForNewGame();
     }
     // Plays both sides under UCI until the engine has no move, checking the
     // mate count of each move's first line against the distance left.
@@ -413,6 +413,16 @@ TEST_F(Tablebases, FolderWithoutTablesIsReportedAndPlayGoesOn) {
 }
 
 }  // namespace
+
+// Resetting the options empties the tables' path and unloads them with it.
+TEST_F(Tablebases, ResetOptionsUnloadsThem) {
+    SKIP_WITHOUT_TABLES(folder);
+    ASSERT_TRUE(setOption("GaviotaTbPath", folder.c_str()));
+    ASSERT_GT(tablebaseMen(), 0);
+    resetOptions();
+    EXPECT_STREQ(gaviotaTbPath, "");
+    EXPECT_EQ(tablebaseMen(), 0);
+}
 
 // Under xboard the tables' cache is a share of "memory", and the table makes
 // room for it: 140 MB leave a 128 MB table without tables, a 64 MB one beside

@@ -34,7 +34,7 @@ protected:
     static void place(uint64_t key, int slot, int depth, Bound bound, uint16_t age, Move move) {
         const uint64_t current = pos.hashKey;
         pos.hashKey = key;
-        HashSlot& s = hashBucket()[slot];
+        HashSlot& s = writableBucket()[slot];
         pos.hashKey = current;
         placeEntry(s, key, depth, bound, age, 0, move);
     }
@@ -46,7 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(HashTableTest, SlotLayoutAndScoreEncoding) {
-    const HashEntry cleared = slotEntry(hashBucket()[0]);
+    const HashEntry cleared = slotEntry(writableBucket()[0]);
     EXPECT_EQ(cleared.depth, 0u);
     EXPECT_EQ(cleared.bound, Exact);
     EXPECT_EQ(slotScore(cleared), -8190);
@@ -70,7 +70,7 @@ TEST_F(HashTableTest, SlotLayoutAndScoreEncoding) {
         searchAge = c.age;
         storeHash(SearchStore, c.depth, c.score, c.bound, NewMove);
         ASSERT_EQ(probedSlot(), 0);
-        const SlotWords words = wordsOf(hashBucket()[0]);
+        const SlotWords words = wordsOf(writableBucket()[0]);
         EXPECT_EQ(words.data, c.data | NewMove) << c.depth;
         EXPECT_EQ(words.check, Key ^ words.data);
         EXPECT_EQ(slotScore(*probed()), c.score);
@@ -81,7 +81,7 @@ TEST_F(HashTableTest, SlotLayoutAndScoreEncoding) {
 // of one entry and the data of another: such a slot matches no position,
 // unless both wrote the same data, which is then whole for the check's key.
 TEST_F(HashTableTest, TornSlotMatchesNoPosition) {
-    HashSlot& slot = hashBucket()[0];
+    HashSlot& slot = writableBucket()[0];
     const HashEntry ours = makeEntry(4, Exact, 1, 15, NewMove);
     const struct {
         const char* name;
@@ -115,9 +115,9 @@ TEST_F(HashTableTest, TornSlotMatchesNoPosition) {
 }
 
 TEST_F(HashTableTest, ProbeFindsSlotZeroThenSlotOneInTheSideToMovesTable) {
-    EXPECT_EQ(hashBucket(), HashTable[White][Key & 0x7ffff]);
+    EXPECT_EQ(writableBucket(), HashTable[White][Key & 0x7ffff]);
     pos.sideToMove = Black;
-    EXPECT_EQ(hashBucket(), HashTable[Black][Key & 0x7ffff]);
+    EXPECT_EQ(writableBucket(), HashTable[Black][Key & 0x7ffff]);
     pos.sideToMove = White;
 
     EXPECT_EQ(probed(), nullptr);
@@ -194,11 +194,11 @@ TEST_F(HashTableTest, ReplacementRules) {
         clearHashTable();
         place(ThirdKey, 1, c.slotOneDepth, Exact, 1, OldMove);
         place(c.sameKey ? Key : OtherKey, 0, c.oldDepth, c.oldBound, c.oldAge, OldMove);
-        const SlotWords before[2] = {wordsOf(hashBucket()[0]), wordsOf(hashBucket()[1])};
+        const SlotWords before[2] = {wordsOf(writableBucket()[0]), wordsOf(writableBucket()[1])};
         searchAge = c.age;
         storeHash(c.rule, c.depth, 77, c.bound, NewMove);
 
-        HashSlot* bucket = hashBucket();
+        HashSlot* bucket = writableBucket();
         const int freshSlot = c.expected == IntoSlotOne ? 1 : 0;
         if (c.expected == Kept) {
             EXPECT_EQ(wordsOf(bucket[0]), before[0]);
@@ -247,10 +247,10 @@ TEST_F(HashTableTest, BookPositionsShareABucketTwoAtATime) {
             case OtherSearched: place(OtherKey, i, 4, Exact, 3, OldMove); break;
             }
         }
-        const SlotWords before[2] = {wordsOf(hashBucket()[0]), wordsOf(hashBucket()[1])};
+        const SlotWords before[2] = {wordsOf(writableBucket()[0]), wordsOf(writableBucket()[1])};
         storeBookEntry(NewMove);
 
-        HashSlot* bucket = hashBucket();
+        HashSlot* bucket = writableBucket();
         if (c.written < 0) {
             EXPECT_EQ(wordsOf(bucket[0]), before[0]);
             EXPECT_EQ(wordsOf(bucket[1]), before[1]);
@@ -285,7 +285,7 @@ TEST_F(HashTableTest, AgeCounterStepsOverTheBooksAge) {
 TEST_F(HashTableTest, BookEntrySurvivesBeingPushedToSlotOne) {
     // A book store keeps depth, bound and score, whatever slot 0 held.
     place(ThirdKey, 0, 2, UpperBound, 7, OldMove);
-    changeEntry(hashBucket()[0], ThirdKey, [](HashEntry& entry) { entry.score = 1234; });
+    changeEntry(writableBucket()[0], ThirdKey, [](HashEntry& entry) { entry.score = 1234; });
     storeBookEntry(NewMove);
     const HashEntry* entry = probed();
     ASSERT_EQ(probedSlot(), 0);
@@ -326,7 +326,7 @@ TEST_F(HashTableTest, ClearEmptiesWhateverWroteTheTable) {
         {"search store", [] { storeHash(SearchStore, 3, 10, Exact, OldMove); }},
         {"quiescence store", [] { storeHash(QuiesceStore, 0, 10, UpperBound, 0); }},
         {"book store", [] { storeBookEntry(NewMove); }},
-        {"bucket written in place", [] { hashBucket()[1].check = 0x5A5A5A5A; }},
+        {"bucket written in place", [] { writableBucket()[1].check = 0x5A5A5A5A; }},
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
@@ -334,7 +334,7 @@ TEST_F(HashTableTest, ClearEmptiesWhateverWroteTheTable) {
         clearHashTable();
         writer.write();
         clearHashTable();
-        for (const HashSlot& slot : {std::cref(hashBucket()[0]), std::cref(hashBucket()[1])})
+        for (const HashSlot& slot : {std::cref(writableBucket()[0]), std::cref(writableBucket()[1])})
             EXPECT_EQ(wordsOf(slot), (SlotWords{0, 0}));
     }
 }

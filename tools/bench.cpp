@@ -46,12 +46,12 @@ static int benchPositions(int depth, int lines, long threads, long megabytes) {
         return 2;
     }
     setSearchThreads(uint32_t(threads));
-    depthLimit = uint32_t(depth);
-    multiPV = lines;
+    searchRoot.depthLimit = uint32_t(depth);
+    searchRoot.lines = lines;
     uint64_t totalNodes = 0;
     // Backs the table with memory before the clock starts: its page faults
     // are the program's start-up, not the search's.
-    clearSearchState();
+    clearTableForNewGame();
     auto benchStart = std::chrono::steady_clock::now();
     int index = 0;
     for (const char* fen : BenchPositions) {
@@ -60,16 +60,18 @@ static int benchPositions(int depth, int lines, long threads, long megabytes) {
             std::printf("bench: position %d refused: %s\n", index, fen);
             return 1;
         }
-        clearSearchState();
-        clearKillers();
+        clearTableForNewGame();
+        clearKillersAndHistory();
         auto start = std::chrono::steady_clock::now();
+        setRootBoard();
         iterativeDeepening();
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const ScoredMove result = searchResult();
         char move[8];
-        moveToText(move, rootResult.move);
+        moveToText(move, result.move);
         const uint64_t nodes = totalSearchNodes();
-        std::printf("%2d  %-5s %6d  nodes %11llu  %6lld ms\n", index, move, rootResult.score, (unsigned long long)nodes,
+        std::printf("%2d  %-5s %6d  nodes %11llu  %6lld ms\n", index, move, result.score, (unsigned long long)nodes,
                     (long long)ms);
         totalNodes += nodes;
     }
@@ -88,7 +90,7 @@ int runBench(int argc, char** argv) {
 }
 
 int runBenchSelective(int argc, char** argv) {
-    selectiveSearch = true;
+    searchRoot.selective = true;
     return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, 1, long(DefaultHashMegabytes));
 }
 

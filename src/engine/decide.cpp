@@ -68,10 +68,10 @@ uint32_t thinkForTheMove(bool (*interrupted)()) {
     // Less than a depth-2 iteration may take: the search starts at depth 1.
     constexpr uint32_t AtOnceBelowMs = 20;
     const uint32_t budget = timeForTheMove();
-    answerAtOnce = budget < AtOnceBelowMs;
+    searchRoot.answerAtOnce = budget < AtOnceBelowMs;
     startSearch();
     timeTheSearch(budget, interrupted);
-    answerAtOnce = false;
+    searchRoot.answerAtOnce = false;
     return budget;
 }
 

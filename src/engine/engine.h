@@ -4,8 +4,8 @@
 //
 // Within it, calls point one way: protocol.cpp reads the first word and runs
 // xboard.cpp or uci.cpp between start-up and quit; the two protocols use the
-// rest (decide, game, thread, clock, options, output, input), which never
-// calls a protocol.
+// rest (decide, game, memory, thread, clock, options, tablesettings, output,
+// input), which never calls a protocol.
 #pragma once
 
 #include <atomic>
@@ -141,6 +141,9 @@ void newGameBookDeferred();
 // Loads the book that start-up deferred, as though the game's moves had been
 // played after it: called before every decision and search.
 void loadPendingBook();
+// The book lives in the table: after the table is resized or cleared, a game
+// still in the book reads it again before its next decision.
+void bookAgain();
 
 // The table's size in megabytes, as UCI's "Hash" gives it: a power of two
 // of buckets that fits. Carried out at once while no search runs, else when
@@ -205,7 +208,8 @@ extern Event startEvent;
 extern Event stoppedEvent;
 extern Event startedEvent;
 
-// Set from startSearch until stopSearch: the search thread owns the board.
+// Set from startSearch until stopSearch: the search threads own the root and
+// the table, and the main thread leaves both alone.
 extern bool searchRunning;
 // The fuzzing seam: no search thread; startSearch searches on the calling
 // thread, to a small node limit, and returns when it is done.
@@ -290,7 +294,7 @@ struct ShownIteration {
     uint32_t hashfull;  // per mille
     char moves[1024];   // cut by keepMovesOnly
 };
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+ShownIteration shownIteration(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 
 // The running search's status, from what it publishes: the main thread may
 // make it at any time.

@@ -23,14 +23,14 @@ constexpr uint16_t ClockCap = 101;
 // clock has passed 100. One entry more keeps the move that led to the oldest
 // one kept.
 void rebaseHistory() {
-    int top = int(historyTop - history);
-    int keep = std::min<int>(historyTop->halfmoveClock, 100) + 2;
+    int top = int(pos.historyTop - pos.history);
+    int keep = std::min<int>(pos.historyTop->halfmoveClock, 100) + 2;
     if (keep > top + 1)
         return;
-    HistoryEntry* first = historyTop - (keep - 1);
-    std::copy(first, historyTop + 1, history);
-    historyTop = history + keep - 1;
-    for (HistoryEntry* entry = history; entry <= historyTop; ++entry)
+    HistoryEntry* first = pos.historyTop - (keep - 1);
+    std::copy(first, pos.historyTop + 1, pos.history);
+    pos.historyTop = pos.history + keep - 1;
+    for (HistoryEntry* entry = pos.history; entry <= pos.historyTop; ++entry)
         entry->halfmoveClock = std::min(entry->halfmoveClock, ClockCap);
 }
 
@@ -67,7 +67,7 @@ void applyGameMove(Move move) {
     makeMove(move, undo);
     if (isCastling(move))
         settleCastling(pos.sideToMove ^ 1);
-    if (historyTop - history >= GameEntriesLimit)
+    if (pos.historyTop - pos.history >= GameEntriesLimit)
         rebaseHistory();
     // The game's side to move flips; a turn given by "white" or "black" has
     // set the Position's own apart from it.
@@ -140,7 +140,7 @@ struct {
     int top;
     GameState state;
     Move move;
-    uint64_t key;  // after the move, for the log: the search owns the board then
+    uint64_t key;  // after the move, for the log
 } expected;
 
 }  // namespace
@@ -153,7 +153,7 @@ bool newGame(const char* fen, bool withBook) {
     game.bookPending = false;
     game.length = 0;
     game.complete = true;
-    clearSearchState();
+    clearTableForNewGame();
     allowAllRootMoves();
     if (withBook && ownBook)
         loadBookOrReport();
@@ -175,82 +175,9 @@ void loadPendingBook() {
     replayGame(true, true);
 }
 
-uint64_t engineMemory = 0;
-
-namespace {
-
-uint64_t wantedTableMegabytes = 0;  // a size still to be carried out, or 0
-bool clearWanted = false;
-
-// The book lives in the table: a game still in it reads the book again
-// before its next decision.
 void bookAgain() {
     if (game.withBook)
         game.bookPending = true;
-}
-
-void reportTableRefused(uint64_t megabytes) {
-    const unsigned long long kept = hashTableBytes() >> 20;
-    if (uciMode)
-        sendToFrontEnd("info string no memory for a table of %llu MB; the table stays %llu MB\n",
-                       (unsigned long long)megabytes, kept);
-    else
-        sendToFrontEnd("tellusererror No memory for a table of %llu MB; the table stays %llu MB\n",
-                       (unsigned long long)megabytes, kept);
-    logEntry("-M: table of ", megabytes, " MB refused; the table stays ", kept, " MB");
-}
-
-}  // namespace
-
-void applyTableChanges() {
-    if (wantedTableMegabytes) {
-        const uint64_t megabytes = wantedTableMegabytes;
-        wantedTableMegabytes = 0;
-        if (hashTableBytesFor(megabytes) != hashTableBytes()) {
-            if (resizeHashTable(megabytes)) {
-                logEntry("-M: table ", hashTableBytes() >> 20, " MB");
-                bookAgain();
-            } else {
-                reportTableRefused(megabytes);
-            }
-        }
-    }
-    if (clearWanted) {
-        clearWanted = false;
-        clearHashTable();
-        bookAgain();
-    }
-}
-
-void setTableSize(uint64_t megabytes) {
-    wantedTableMegabytes = megabytes;
-    if (!searchRunning)
-        applyTableChanges();
-}
-
-void fitTableToMemory() {
-    if (engineMemory == 0)
-        return;
-    // At least the smallest table, whatever the threads and the tables' cache take.
-    const uint64_t threads = searchThreads() * searchThreadBytes();
-    const uint64_t cache = tablebaseMen() > 0 ? uint64_t(tablebaseCacheMb()) << 20 : 0;
-    const uint64_t whole = engineMemory << 20;
-    setTableSize(whole > threads + cache + (uint64_t(1) << 20) ? (whole - threads - cache) >> 20 : 1);
-}
-
-void setEngineMemory(uint64_t megabytes) {
-    if (megabytes)
-        logEntry("-M: memory ", megabytes);
-    engineMemory = megabytes;
-    if (tablebaseMen() > 0)
-        resizeTablebaseCache();
-    fitTableToMemory();
-}
-
-void clearTable() {
-    clearWanted = true;
-    if (!searchRunning)
-        applyTableChanges();
 }
 
 bool continuesGame(const char* fen) { return game.withBook && std::strcmp(fen, game.fen) == 0; }
@@ -311,8 +238,8 @@ Move expectedReply() {
 
 void makeExpectedReply(Move move) {
     expected.board = pos;
-    std::copy(history, history + HistorySize, expected.history);
-    expected.top = int(historyTop - history);
+    std::copy(pos.history, pos.history + HistorySize, expected.history);
+    expected.top = int(pos.historyTop - pos.history);
     expected.state = gameState;
     expected.move = move;
     applyGameMove(move);
@@ -326,8 +253,8 @@ void keepExpectedReply() {
 
 void takeBackExpectedReply() {
     pos = expected.board;
-    std::copy(expected.history, expected.history + HistorySize, history);
-    historyTop = history + expected.top;
+    std::copy(expected.history, expected.history + HistorySize, pos.history);
+    pos.historyTop = pos.history + expected.top;
     gameState = expected.state;
 }
 

@@ -70,8 +70,8 @@ struct Option {
 const Option Options[] = {
     {.name = "Full clock", .check = &fullClock, .initial = false},
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
-    {.name = "MultiPV", .kind = Spin, .spin = &multiPV, .initial = 1, .min = 1, .max = MaxLines},
-    {.name = "Selective search", .check = &selectiveSearch, .initial = false},
+    {.name = "MultiPV", .kind = Spin, .spin = &searchRoot.lines, .initial = 1, .min = 1, .max = MaxLines},
+    {.name = "Selective search", .check = &searchRoot.selective, .initial = false},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},
@@ -180,16 +180,23 @@ void announceXboard(const Option& option) {
 
 void resetOptions() {
     for (const Option& option : Options) {
-        if (option.check)
+        // Only a value that was changed is carried out, so that the threads,
+        // the table and the endgame tables are as at start too.
+        bool reset = false;
+        if (option.check && *option.check != bool(option.initial)) {
             *option.check = option.initial;
-        // A spin that was changed is carried out, so that the threads and
-        // the table are as at start too.
+            reset = true;
+        }
         if (option.spin && *option.spin != option.initial) {
             *option.spin = option.initial;
-            option.changed();
+            reset = true;
         }
-        if (option.text)
+        if (option.text && option.text[0]) {
             option.text[0] = 0;
+            reset = true;
+        }
+        if (reset && option.changed)
+            option.changed();
     }
 }
 

@@ -54,7 +54,7 @@ uint64_t perSecond(uint64_t nodes, long long milliseconds) {
 
 }  // namespace
 
-ShownIteration shownIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
+ShownIteration shownIteration(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation) {
     ShownIteration line;
     line.depth = depth;
     line.selDepth = selDepth;

@@ -19,8 +19,8 @@ void startEngine() {
     resetOptions();
     setEngineMemory(0);
     bookMovePlayed = false;
-    depthLimit = MaxDepth;
-    searchNodeLimit = UINT64_MAX;
+    searchRoot.depthLimit = MaxDepth;
+    searchRoot.nodeLimit = UINT64_MAX;
     createEvent(startEvent, false);
     engineState = Waiting;
     createSearchEvents();

@@ -1,8 +1,9 @@
-// The search thread and the three events through which the main thread hands
-// it the board and takes it back. Between searches the thread sleeps in
-// idleWait with stoppedEvent set; the main thread touches the board, the
-// table and the ply stack only while stoppedEvent is set. Every search is one
-// wake: the thread searches, then goes straight back to sleep.
+// The search thread and the three events through which the main thread
+// starts and stops it. Between searches the thread sleeps in idleWait with
+// stoppedEvent set; the main thread fills the search's root and touches the
+// table only while stoppedEvent is set, and keeps its own board, of which
+// the root is a copy. Every search is one wake: the thread searches, then
+// goes straight back to sleep.
 #include <algorithm>
 #include <thread>
 
@@ -49,9 +50,7 @@ static void searchThreadMain() {
 void createSearchEvents() {
     createEvent(stoppedEvent, true);
     createEvent(startedEvent, false);
-    currentPly = plyStack;
-    // The search thread searches a copy of this thread's board.
-    searchFromThisThreadsBoard();
+    thisThread.currentPly = thisThread.plyStack;
     // Without a thread the search is idle whenever the loop runs.
     if (searchesInline)
         setEvent(stoppedEvent);
@@ -69,15 +68,16 @@ void startSearch() {
     engineState = Thinking;
     searchStart = std::chrono::steady_clock::now();
     searchRunning = true;
+    setRootBoard();
     if (!searchesInline) {
         wakeSearchThread();
         return;
     }
     stopFlag = 0;
-    uint64_t limit = searchNodeLimit;
-    searchNodeLimit = std::min(limit, InlineNodeLimit);
+    uint64_t limit = searchRoot.nodeLimit;
+    searchRoot.nodeLimit = std::min(limit, InlineNodeLimit);
     iterativeDeepening();
-    searchNodeLimit = limit;
+    searchRoot.nodeLimit = limit;
 }
 
 void stopSearch() {

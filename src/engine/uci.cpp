@@ -76,8 +76,8 @@ void skipArguments() {
 
 // A completed depth, on the search thread. Mates as UCI shows them: in
 // moves, negative when the engine is mated.
-void infoLine(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
-    const ShownIteration line = shownIteration(depth, score, nodes, variation);
+void infoLine(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation) {
+    const ShownIteration line = shownIteration(depth, selDepth, score, nodes, variation);
     char scoreText[32];
     if (line.score.kind == ShownScore::Centipawns)
         std::snprintf(scoreText, sizeof scoreText, "cp %d", line.score.value);
@@ -445,8 +445,8 @@ void goCommand() {
     long depth = limits.depth != NotGiven ? limits.depth : MaxDepth;
     if (limits.mate != NotGiven && limits.mate > 0)
         depth = std::min(depth, 2 * limits.mate - 1);
-    depthLimit = uint32_t(std::clamp<long>(depth, 1, MaxDepth));
-    searchNodeLimit = limits.nodes != NotGiven ? uint64_t(std::max(limits.nodes, 0LL)) : UINT64_MAX;
+    searchRoot.depthLimit = uint32_t(std::clamp<long>(depth, 1, MaxDepth));
+    searchRoot.nodeLimit = limits.nodes != NotGiven ? uint64_t(std::max(limits.nodes, 0LL)) : UINT64_MAX;
 
     lastLineMs = 0;
     if (pondering) {
@@ -468,9 +468,11 @@ void goCommand() {
         waitUntilEnded(limits.infinite);
         stopSearch();
     }
-    searchNodeLimit = UINT64_MAX;
+    searchRoot.nodeLimit = UINT64_MAX;
     finalLine();
-    Move move = rootResult.move ? rootResult.move : firstAllowedMove();
+    Move move = searchResult().move;
+    if (move == 0)
+        move = firstAllowedMove();
     sendBestMove(move);
     char text[8] = "0000";
     if (move)

@@ -79,11 +79,11 @@ char expectedText[8];
 // The thinking line of a completed iteration while "post" is on: depth,
 // score, centiseconds, nodes, moves. Mates show as 100000 + N for a mate in N
 // moves, -100000 - N when mated in N.
-void postIteration(uint32_t depth, int16_t score, uint64_t nodes, const char* variation) {
+void postIteration(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation) {
     constexpr int MatesShownFrom = 100000;
     if (!postThinking)
         return;
-    const ShownIteration line = shownIteration(depth, score, nodes, variation);
+    const ShownIteration line = shownIteration(depth, selDepth, score, nodes, variation);
     int shown = line.score.value;
     if (line.score.kind == ShownScore::Mates)
         shown = MatesShownFrom + line.score.value;
@@ -125,7 +125,7 @@ void decideMove(bool ponderHit = false) {
     }
 
     int mover = pos.sideToMove;  // the side the search plays, whatever turn "white" or "black" gave
-    if (!timeControlKnown && depthLimit < MaxDepth) {
+    if (!timeControlKnown && searchRoot.depthLimit < MaxDepth) {
         if (ponderHit)
             searchOnToTheDepthLimit(thinkingInterrupted);
         else
@@ -144,8 +144,9 @@ void decideMove(bool ponderHit = false) {
     // The move, and a draw it brings about. A search stopped before it found
     // anything must not leave the engine silent while the game goes on: it
     // then plays its first legal move that is not excluded.
-    Move move = rootResult.move;
-    int16_t score = rootResult.score;
+    const ScoredMove result = searchResult();
+    Move move = result.move;
+    int16_t score = result.score;
     if (move == 0 && !isDraw(2))
         move = firstAllowedMove();
     // Every legal move excluded: the engine does not move, and a result it
@@ -339,7 +340,7 @@ bool goCommand() {
 void startNewGame() {
     newGame(StartFen, true);
     positionRefused = false;
-    depthLimit = MaxDepth;
+    searchRoot.depthLimit = MaxDepth;
     restartOwnClock();
     engineState = Waiting;
 }
@@ -384,7 +385,7 @@ bool sdCommand() {
     long plies;
     if (readArguments(depth, 1) == 1 && parseNumber(depth[0], plies)) {
         settingForTheSearch();
-        depthLimit = uint32_t(std::clamp<long>(plies, 1, MaxDepth));
+        searchRoot.depthLimit = uint32_t(std::clamp<long>(plies, 1, MaxDepth));
     }
     return true;
 }

@@ -154,9 +154,9 @@ template <Colour Us> void make(Move move, UndoBlock& undo) {
     Square from = moveFrom(move), to = moveTo(move);
     int kind = moveKind(move);
 
-    HistoryEntry* previous = historyTop;
+    HistoryEntry* previous = pos.historyTop;
     previous->move = move;
-    ++historyTop;
+    ++pos.historyTop;
     uint16_t clock = 0;
 
     if (pos.epSquare) {
@@ -219,8 +219,8 @@ template <Colour Us> void make(Move move, UndoBlock& undo) {
     }
 
     pos.sideToMove ^= 1;
-    historyTop->key = pos.hashKey;
-    historyTop->halfmoveClock = clock;
+    pos.historyTop->key = pos.hashKey;
+    pos.historyTop->halfmoveClock = clock;
 }
 
 // Us is the side that made the move.
@@ -310,7 +310,7 @@ template <Colour Us> void unmake(Move move, const UndoBlock& undo) {
     }
     }
 
-    --historyTop;
+    --pos.historyTop;
 }
 
 // The castling rights that a move from or to each square takes away, were
@@ -414,10 +414,10 @@ void makeNullMove(UndoBlock& undo) {
         pos.hashKey ^= HashKeys[0][pos.epSquare];
         pos.epSquare = 0;
     }
-    historyTop->move = 0;
-    ++historyTop;
-    historyTop->key = pos.hashKey;
-    historyTop->halfmoveClock = 0;
+    pos.historyTop->move = 0;
+    ++pos.historyTop;
+    pos.historyTop->key = pos.hashKey;
+    pos.historyTop->halfmoveClock = 0;
     pos.sideToMove ^= 1;
 }
 
@@ -425,7 +425,7 @@ void unmakeNullMove(const UndoBlock& undo) {
     pos.sideToMove ^= 1;
     pos.epSquare = undo.savedEp;
     pos.hashKey = undo.savedKey;
-    --historyTop;
+    --pos.historyTop;
 }
 
 uint64_t keyAfterAnyMove(Move move) { return KeyAfter[pos.sideToMove](move); }

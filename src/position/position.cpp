@@ -2,19 +2,15 @@
 
 #include "position/position.h"
 
-thread_local constinit Position pos{};
-thread_local constinit HistoryEntry history[HistorySize]{};
-thread_local constinit HistoryEntry* historyTop = nullptr;
+thread_local constinit Board pos{};
 GameState gameState;
 
-BoardSource thisThreadsBoard() { return {&pos, history, &historyTop, &rightsAtSetup}; }
-
-void copyBoard(const BoardSource& source) {
-    pos = *source.position;
-    const auto entries = *source.top - source.history;
-    std::memcpy(history, source.history, sizeof(HistoryEntry) * size_t(entries + 1));
-    historyTop = history + entries;
-    rightsAtSetup = *source.rightsAtSetup;
+void copyBoard(Board& to, const Board& from) {
+    static_cast<Position&>(to) = from;
+    const auto entries = from.historyTop - from.history;
+    std::memcpy(to.history, from.history, sizeof(HistoryEntry) * size_t(entries + 1));
+    to.historyTop = to.history + entries;
+    to.rightsAtSetup = from.rightsAtSetup;
 }
 
 template <Colour By> static bool attackedBy(int s) {
@@ -48,7 +44,7 @@ bool giveMoveTo(int colour) {
     if (pos.epSquare) {
         pos.hashKey ^= HashKeys[0][pos.epSquare];
         pos.epSquare = 0;
-        historyTop->key = pos.hashKey;
+        pos.historyTop->key = pos.hashKey;
     }
     pos.sideToMove = colour;
     return true;

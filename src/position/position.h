@@ -27,22 +27,31 @@ struct Position {
     int32_t sideToMove = White;  // 1 White, 0 Black
 };
 
-// Every thread has a board of its own: the engine's main thread keeps the
-// game's, and each search thread searches on a copy of it.
-extern thread_local constinit Position pos;
-
 struct HistoryEntry {
     uint64_t key;
     Move move;  // the move made from this position
     uint16_t halfmoveClock;
 };
 
-// The game since the last setup followed by the current search line.
 constexpr int HistorySize = 1024;
-extern thread_local constinit HistoryEntry history[HistorySize];
-// The entry of the current position; null on a thread that has neither set
-// up nor copied a position.
-extern thread_local constinit HistoryEntry* historyTop;
+
+// A thread's board: the Position, and behind it the keys of the game since
+// the last setup followed by the current search line. Every thread has one
+// of its own: the engine's main thread keeps the game's, and each search
+// thread searches on a copy of the search's root.
+struct Board : Position {
+    HistoryEntry history[HistorySize];
+    // The entry of the current position; null on a thread that has neither
+    // set up nor copied a position.
+    HistoryEntry* historyTop;
+    // The castling rights that the last setup gave: the key holds a word for
+    // every one of them lost since.
+    uint16_t rightsAtSetup;
+
+    // Setting a Position leaves the history as it is.
+    using Position::operator=;
+};
+extern thread_local constinit Board pos;
 
 // What unmakeMove needs that it cannot recompute.
 struct UndoBlock {
@@ -59,18 +68,9 @@ struct UndoBlock {
     int8_t materialDelta;
 };
 
-// Where a thread's board lives, so that another thread can copy it while
-// that thread leaves it alone.
-struct BoardSource {
-    const Position* position;
-    const HistoryEntry* history;
-    HistoryEntry* const* top;
-    const uint16_t* rightsAtSetup;
-};
-BoardSource thisThreadsBoard();
-// Makes the calling thread's board a copy of the source's: the position, the
-// history up to its top and what the self-check needs.
-void copyBoard(const BoardSource& source);
+// Makes one board a copy of another: the position, the history up to its top
+// and what the self-check needs.
+void copyBoard(Board& to, const Board& from);
 
 // ---------------------------------------------------------------------------
 // Precomputed tables, filled once by initTables
@@ -267,10 +267,6 @@ void writeFen(char* buffer);
 
 // ---------------------------------------------------------------------------
 // Self-checks
-
-// The castling rights that the last setup gave: the key holds a word for
-// every one of them lost since.
-extern thread_local constinit uint16_t rightsAtSetup;
 
 // "" when every view of the Position and the history's top key agree with
 // what the board and the king squares give, else the first disagreement.

@@ -9,7 +9,6 @@
 
 #include "position/position.h"
 
-thread_local constinit uint16_t rightsAtSetup = 0;
 bool positionChecks = false;
 
 namespace {
@@ -70,10 +69,10 @@ int realKingSquare(int s) {
 
 // The facts checked first: the rest reads tables by them.
 const char* rangeMismatch() {
-    if (historyTop < history || historyTop >= history + HistorySize)
-        return found("the history's top at entry %d", int(historyTop - history));
-    if (historyTop->key != pos.hashKey)
-        return differs("the history's top key", historyTop->key, pos.hashKey);
+    if (pos.historyTop < pos.history || pos.historyTop >= pos.history + HistorySize)
+        return found("the history's top at entry %d", int(pos.historyTop - pos.history));
+    if (pos.historyTop->key != pos.hashKey)
+        return differs("the history's top key", pos.historyTop->key, pos.hashKey);
     for (int colour = Black; colour <= White; ++colour)
         if (pos.kingSquare[colour] >= 68)
             return found("no king of colour %d", colour);
@@ -164,7 +163,7 @@ const char* positionMismatch() {
         used |= BlackShortRight;
     if (pos.castling & BlackCastledLong)
         used |= BlackLongRight;
-    const uint16_t removed = rightsAtSetup & ~pos.castling & ~used;
+    const uint16_t removed = pos.rightsAtSetup & ~pos.castling & ~used;
     if (removed & WhiteShortRight)
         key ^= HashKeys[0][G1];
     if (removed & WhiteLongRight)

@@ -221,10 +221,10 @@ bool setupPosition(const char* text) {
     pos = candidate;
 
     // The whole history: a search line above the game's top leaves moves there.
-    std::fill(history, history + HistorySize, HistoryEntry{});
-    historyTop = history;
-    history[0].key = pos.hashKey;
-    rightsAtSetup = pos.castling & AllRights;
+    std::fill(pos.history, pos.history + HistorySize, HistoryEntry{});
+    pos.historyTop = pos.history;
+    pos.history[0].key = pos.hashKey;
+    pos.rightsAtSetup = pos.castling & AllRights;
     refreshGameState();
     gameState.moveNumber = moveNumber;
     return true;

@@ -15,36 +15,19 @@
 #include "eval/eval.h"
 #include "search/search.h"
 
-thread_local constinit PlyRecord plyStack[PlyStackSize]{};
-thread_local constinit PlyRecord* currentPly = nullptr;
-thread_local constinit uint32_t rootDepth = 0;
-thread_local constinit std::atomic<uint64_t> searchNodes{0};
-thread_local constinit uint32_t selDepth = 0;
-uint32_t depthLimit = MaxDepth;
-uint64_t searchNodeLimit = UINT64_MAX;
-bool selectiveSearch = false;
+thread_local constinit SearchThread thisThread{};
 std::atomic<uint8_t> failLowFlag;
 uint8_t mateFlag;
 
-namespace {
-
-// Per colour, origin and destination: how much the quiet move has cut, more
-// for deeper cuts. Halved when an entry passes QuietHistoryLimit, so that
-// old cuts fade. Each search thread keeps its own.
-constexpr int QuietHistoryLimit = 4096;
-thread_local constinit int16_t quietHistory[2][64][64]{};
-
-}  // namespace
-
-void clearKillers() {
-    for (PlyRecord& record : plyStack)
+void clearKillersAndHistory() {
+    for (PlyRecord& record : thisThread.plyStack)
         record.killer1 = record.killer2 = 0;
-    for (auto& side : quietHistory)
+    for (auto& side : thisThread.quietHistory)
         for (auto& from : side)
             std::fill(std::begin(from), std::end(from), int16_t(0));
 }
 
-void clearSearchState() {
+void clearTableForNewGame() {
     clearHashTable();
     mateFlag = 0;
     searchAge = 1;
@@ -52,11 +35,9 @@ void clearSearchState() {
 
 namespace {
 
-// The plies that reductions took off the depth on the current line: a
-// node's distance from the root is the root's depth less its own, less these.
-thread_local constinit int depthSkipped = 0;
-// While a null move's cut is verified, no null move before this ply.
-thread_local constinit int nullMovePlyFloor = 0;
+// The quiet history's entries are halved when one passes this, so that old
+// cuts fade.
+constexpr int QuietHistoryLimit = 4096;
 
 // Null moves are tried from this depth; the reduction grows by a ply every
 // NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
@@ -156,10 +137,10 @@ void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
         else if (m->move == record->killer2)
             m->score = Killer2Order;
         // Only the plain generator's quiet moves: evasions keep their own order.
-        else if (selectiveSearch && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
-            m->score =
-                int16_t(m->score + std::min(int(quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
-                                            QuietHistoryLimit));
+        else if (searchRoot.selective && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
+            m->score = int16_t(
+                m->score + std::min(int(thisThread.quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
+                                    QuietHistoryLimit));
         // Only a capture by a piece worth more than its victim can lose.
         else if (exchanges && moveKind(m->move) == Capture && m->score < CaptureOrder) {
             const int gain = staticExchange(m->move);
@@ -171,7 +152,7 @@ void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
 
 // A quiet move cut at this depth: it rises in the order of its colour's moves.
 void noteQuietCut(Move move, int depth) {
-    auto& side = quietHistory[pos.sideToMove];
+    auto& side = thisThread.quietHistory[pos.sideToMove];
     int16_t& entry = side[moveFrom(move)][moveTo(move)];
     entry = int16_t(entry + depth * depth);
     if (entry > QuietHistoryLimit)
@@ -236,17 +217,17 @@ inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w
 // Whether the side to move is in check, for telling checkmate from stalemate.
 bool sideToMoveInCheck(PlyRecord* record) {
     // After a pass the move 0 tells nothing.
-    if (historyTop > history && historyTop[-1].move != 0)
-        return detectCheck(record->checkInfo, historyTop[-1].move) != NoCheck;
+    if (pos.historyTop > pos.history && pos.historyTop[-1].move != 0)
+        return detectCheck(record->checkInfo, pos.historyTop[-1].move) != NoCheck;
     // No move led here (a position just set up): ask the attack test.
     return isInCheck();
 }
 
 // A child searched at a depth this many plies short of its ply.
 int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
-    depthSkipped += skipped;
+    thisThread.depthSkipped += skipped;
     const int16_t score = alphaBeta(depth, alpha, beta);
-    depthSkipped -= skipped;
+    thisThread.depthSkipped -= skipped;
     return score;
 }
 
@@ -257,11 +238,11 @@ int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
 // pawns (without one, zugzwang is common), and when the static score already
 // reaches beta. The node's moves are generated.
 bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck, int16_t& cut) {
-    if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < nullMovePlyFloor || beta >= LowestMateBound ||
-        beta <= -LowestMateBound)
+    if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < thisThread.nullMovePlyFloor ||
+        beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
-    if (historyTop == history || historyTop[-1].move == 0 || (pos.castling & (WhitePending | BlackPending)) ||
-        !hasPiecesBesidesPawns() || evaluate() < beta)
+    if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
+        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || evaluate() < beta)
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
     // The child at depth 1 at least: quiescence reads the move that led to it.
@@ -270,10 +251,10 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     record->current = &record->placeholder;
     makeNullMove(undo);
     countNode();
-    currentPly = record + 1;
-    currentPly->needsMoves = 1;
+    thisThread.currentPly = record + 1;
+    thisThread.currentPly->needsMoves = 1;
     int16_t score = int16_t(-searchSkipping(depth - 1 - childDepth, childDepth, int16_t(-beta), int16_t(-alpha)));
-    currentPly = record;
+    thisThread.currentPly = record;
     unmakeNullMove(undo);
     if (searchStopped() || score < beta)
         return false;
@@ -281,10 +262,10 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
         score = beta;
     if (depth >= NullMoveVerifyDepth) {
         // The node itself, shallower, with no null move for its first plies.
-        const int savedFloor = nullMovePlyFloor;
-        nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
+        const int savedFloor = thisThread.nullMovePlyFloor;
+        thisThread.nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
         const int16_t verified = searchSkipping(depth - childDepth, childDepth, alpha, beta);
-        nullMovePlyFloor = savedFloor;
+        thisThread.nullMovePlyFloor = savedFloor;
         if (searchStopped() || verified < beta)
             return false;
     }
@@ -319,8 +300,8 @@ int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, b
 }  // namespace
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
-    PlyRecord* record = currentPly;
-    int ply = int(rootDepth) - depth - depthSkipped;
+    PlyRecord* record = thisThread.currentPly;
+    int ply = int(thisThread.rootDepth) - depth - thisThread.depthSkipped;
     record->best = &record->placeholder;
 
     // The table, before any move is generated. The root is never decided by
@@ -352,7 +333,7 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         return decided(record, tableScore);
     // Near the leaves, a null-window node out of check may be decided, or
     // its quiet moves found futile, by the static score.
-    const bool selective = selectiveSearch && ply > 0;
+    const bool selective = searchRoot.selective && ply > 0;
     const bool inCheck = selective && isInCheck();
     const bool mainLine = beta - alpha > 1;
     int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
@@ -405,10 +386,10 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         }
         const bool extended = givesCheck && ply + depth < MaxDepth;
         countNode();
-        currentPly = record + 1;
-        currentPly->needsMoves = 1;
+        thisThread.currentPly = record + 1;
+        thisThread.currentPly->needsMoves = 1;
         int16_t score;
-        if (selectiveSearch && m != record->moves) {
+        if (searchRoot.selective && m != record->moves) {
             // A null window first, shallower for a late quiet move: a move that
             // beats alpha is searched again at full depth, then with the full window.
             const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck, givesCheck) : 0;
@@ -417,12 +398,12 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
                 score = int16_t(
                     -searchSkipping(reduction, depth - 1 - reduction, int16_t(-w.alpha - 1), int16_t(-w.alpha)));
                 beatsAlpha = score > w.alpha && !searchStopped();
-                currentPly->needsMoves = 1;
+                thisThread.currentPly->needsMoves = 1;
             }
             if (beatsAlpha) {
                 score = searchChild(depth, extended, w.alpha, int16_t(w.alpha + 1));
                 if (score > w.alpha && score < w.beta && !searchStopped()) {
-                    currentPly->needsMoves = 1;
+                    thisThread.currentPly->needsMoves = 1;
                     score = searchChild(depth, extended, w.alpha, w.beta);
                 }
             }
@@ -431,13 +412,13 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         } else {
             score = searchChild(depth, w.alpha, w.beta);
         }
-        currentPly = record;
+        thisThread.currentPly = record;
         unmakeMove(m->move, record->undo);
         // A stopped subtree's score means nothing: drop it, store nothing.
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
-            if (selectiveSearch && moveKind(m->move) == Quiet)
+            if (searchRoot.selective && moveKind(m->move) == Quiet)
                 noteQuietCut(m->move, depth);
             if (slotUsed)
                 storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
@@ -460,10 +441,10 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
 }
 
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
-    PlyRecord* record = currentPly;
-    const int ply = int(rootDepth) - qdepth - depthSkipped;
+    PlyRecord* record = thisThread.currentPly;
+    const int ply = int(thisThread.rootDepth) - qdepth - thisThread.depthSkipped;
     record->best = &record->placeholder;
-    selDepth = std::max(selDepth, uint32_t(ply));
+    thisThread.selDepth = std::max(thisThread.selDepth, uint32_t(ply));
 
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
@@ -509,7 +490,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             prefetchChild(record->moves->move);
     }
     saveUndoBlock(record->undo);
-    const bool pruning = selectiveSearch && !inCheck;
+    const bool pruning = searchRoot.selective && !inCheck;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
@@ -525,7 +506,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
         }
         makeMove(m->move, record->undo);
         countNode();
-        currentPly = record + 1;
+        thisThread.currentPly = record + 1;
         int16_t score;
         if (qdepth == QuiesceFloor)
             score = int16_t(-evaluate());
@@ -533,7 +514,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             score = 0;
         else
             score = int16_t(-quiesce(int16_t(qdepth - 1), int16_t(-w.beta), int16_t(-w.alpha)));
-        currentPly = record;
+        thisThread.currentPly = record;
         unmakeMove(m->move, record->undo);
         if (takeScore(record, m, score, w)) {
             storeHash(QuiesceStore, 0, scoreToTable(score, ply), LowerBound, m->move);

@@ -28,8 +28,8 @@ bool drawnAt(int top, uint64_t key, int clock, int count) {
     if (i < 0)
         return false;
     int found = 0;
-    for (int left = history[i].halfmoveClock; left >= 0 && i >= 0; left -= 2, i -= 2)
-        if (history[i].key == key && ++found >= count)
+    for (int left = pos.history[i].halfmoveClock; left >= 0 && i >= 0; left -= 2, i -= 2)
+        if (pos.history[i].key == key && ++found >= count)
             return true;
     return false;
 }
@@ -37,8 +37,8 @@ bool drawnAt(int top, uint64_t key, int clock, int count) {
 }  // namespace
 
 bool isDraw(uint8_t count) {
-    const int top = int(historyTop - history);
-    return drawnAt(top, historyTop->key, historyTop->halfmoveClock, count);
+    const int top = int(pos.historyTop - pos.history);
+    return drawnAt(top, pos.historyTop->key, pos.historyTop->halfmoveClock, count);
 }
 
 bool wouldRepeat(Move move, uint8_t count) {
@@ -54,6 +54,6 @@ bool wouldRepeat(Move move, uint8_t count) {
     const int kingRow = pos.sideToMove == White ? WhiteKing : BlackKing;
     const int row = piece == NoPiece ? kingRow : piece;
     const uint64_t key = pos.hashKey ^ HashKeys[row][from] ^ HashKeys[row][to];
-    const int top = int(historyTop - history) + 1;
-    return drawnAt(top, key, historyTop->halfmoveClock + 1, count);
+    const int top = int(pos.historyTop - pos.history) + 1;
+    return drawnAt(top, key, pos.historyTop->halfmoveClock + 1, count);
 }

@@ -11,31 +11,20 @@
 
 constexpr int16_t AspirationWindow = 30;
 
-static thread_local constinit char variationText[1024]{};
-
-void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+void (*iterationReport)(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
 
-int multiPV = 1;
-RootMoveSet allowedRootMoves;
 uint32_t reportedLine = 0;
-
-bool answerAtOnce = false;
-thread_local constinit bool stopsHonoured = true;
-thread_local constinit uint64_t nodeCheckpoint = 0;
-thread_local constinit ScoredMove rootResult = {0, 0};
 std::atomic<uint16_t> tableFullness;
 
 // The root move being searched, packed for one atomic word: bits 0-15 the
 // move, 16-23 its number, 24-31 the count of legal moves, 32-39 the depth.
 static std::atomic<uint64_t> rootProgressWord;
-static thread_local constinit uint32_t rootMoveNumber = 0;
-static thread_local constinit uint32_t rootMoveCount = 0;
 
 static void publishRootProgress(Move move) {
-    rootProgressWord.store(
-        uint64_t(move) | uint64_t(rootMoveNumber) << 16 | uint64_t(rootMoveCount) << 24 | uint64_t(rootDepth) << 32,
-        std::memory_order_relaxed);
+    rootProgressWord.store(uint64_t(move) | uint64_t(thisThread.rootMoveNumber) << 16 |
+                               uint64_t(thisThread.rootMoveCount) << 24 | uint64_t(thisThread.rootDepth) << 32,
+                           std::memory_order_relaxed);
 }
 
 RootProgress rootProgress() {
@@ -46,60 +35,10 @@ RootProgress rootProgress() {
 void startRootMove(Move move) {
     // The list holds pseudo-legal moves; the front end counts legal ones.
     // Only the first search thread is shown.
-    if (helperThread || !isLegalMove(move))
+    if (thisThread.helper || !isLegalMove(move))
         return;
-    ++rootMoveNumber;
+    ++thisThread.rootMoveNumber;
     publishRootProgress(move);
-}
-
-bool rootMoveAllowed(Move move) {
-    const Move* begin = allowedRootMoves.moves;
-    const Move* end = begin + allowedRootMoves.count;
-    return !allowedRootMoves.restricted || std::find(begin, end, move) != end;
-}
-
-void allowAllRootMoves() {
-    allowedRootMoves.restricted = false;
-    allowedRootMoves.count = 0;
-}
-
-void allowNoRootMove() {
-    allowedRootMoves.restricted = true;
-    allowedRootMoves.count = 0;
-}
-
-// The legal moves of the position that the search may choose, in generation
-// order, into the list; its end.
-static ScoredMove* allowedMoves(ScoredMove* list) {
-    ScoredMove* end = generateMoves[pos.sideToMove](list);
-    ScoredMove* kept = list;
-    for (ScoredMove* m = list; end && m < end; ++m)
-        if (rootMoveAllowed(m->move) && isLegalMove(m->move))
-            *kept++ = *m;
-    return kept;
-}
-
-void allowRootMove(Move move, bool allowed) {
-    if (!allowedRootMoves.restricted) {
-        ScoredMove list[MaxMoves];
-        const ScoredMove* end = allowedMoves(list);
-        allowNoRootMove();
-        for (const ScoredMove* m = list; m < end; ++m)
-            allowedRootMoves.moves[allowedRootMoves.count++] = m->move;
-    }
-    Move* end = allowedRootMoves.moves + allowedRootMoves.count;
-    Move* found = std::find(allowedRootMoves.moves, end, move);
-    if (!allowed && found != end) {
-        *found = end[-1];
-        --allowedRootMoves.count;
-    } else if (allowed && found == end && isLegalMove(move)) {
-        allowedRootMoves.moves[allowedRootMoves.count++] = move;
-    }
-}
-
-Move firstAllowedMove() {
-    ScoredMove list[MaxMoves];
-    return allowedMoves(list) > list ? list[0].move : 0;
 }
 
 // Every checkpoint this many nodes apart: a few hundredths of a second.
@@ -107,29 +46,27 @@ constexpr uint64_t CheckpointNodes = 1 << 16;
 // A helper looks whether it is to stop this often: a fraction of a millisecond.
 constexpr uint64_t HelperCheckpointNodes = 1 << 10;
 
-std::atomic<bool> helpersStop{false};
-
 bool passCheckpoint() {
-    const uint64_t own = searchNodes.load(std::memory_order_relaxed);
-    if (helperThread) {
-        nodeCheckpoint = own + HelperCheckpointNodes;
+    const uint64_t own = thisThread.nodes.load(std::memory_order_relaxed);
+    if (thisThread.helper) {
+        thisThread.nodeCheckpoint = own + HelperCheckpointNodes;
         return helpersStop.load(std::memory_order_relaxed);
     }
     if (countedHelpers() == 0) {
-        if (own >= searchNodeLimit)
+        if (own >= searchRoot.nodeLimit)
             return true;
         tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
-        nodeCheckpoint = std::min(searchNodeLimit, own + CheckpointNodes);
+        thisThread.nodeCheckpoint = std::min(searchRoot.nodeLimit, own + CheckpointNodes);
         return false;
     }
     // The limit counts every thread's nodes: the next look comes before the
     // threads, at the pace of this one, can have reached it.
     const uint64_t nodes = totalSearchNodes();
-    if (nodes >= searchNodeLimit)
+    if (nodes >= searchRoot.nodeLimit)
         return true;
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
-    const uint64_t share = (searchNodeLimit - nodes) / (countedHelpers() + 1) + 1;
-    nodeCheckpoint = own + std::min(share, CheckpointNodes);
+    const uint64_t share = (searchRoot.nodeLimit - nodes) / (countedHelpers() + 1) + 1;
+    thisThread.nodeCheckpoint = own + std::min(share, CheckpointNodes);
     return false;
 }
 
@@ -138,69 +75,7 @@ bool passCheckpoint() {
 // nodes than a depth-2 iteration commonly takes.
 static uint32_t firstDepth() {
     constexpr uint64_t DepthTwoNodes = 20000;
-    return answerAtOnce || depthLimit <= 1 || searchNodeLimit < DepthTwoNodes ? 1 : 2;
-}
-
-// The table's move for a position, trusted only when it is legal there: a
-// key collision must never put a foreign move on the board.
-static bool playable(Move move) { return move != 0 && isLegalMove(move); }
-
-// The walk ends here with this mark and a blank.
-static void endVariation(char* text, const char* mark) { std::strcat(std::strcpy(text, mark), " "); }
-
-static void writeMoveAndLine(char* text, Move move, int count);
-
-void principalVariation(char* text, int count) {
-    *text = 0;
-    if (count == 0)
-        return;
-    HashEntry slot;
-    if (!readSlot(hashBucket()[0], pos.hashKey, slot)) {
-        endVariation(text, VariationEndNoEntry);
-        return;
-    }
-    Move move = Move(slot.move);
-    if (move == 0) {
-        endVariation(text, slotScore(slot) == 0 ? VariationEndDraw : VariationEndMate);
-        return;
-    }
-    if (!playable(move)) {
-        endVariation(text, VariationEndNoEntry);
-        return;
-    }
-    writeMoveAndLine(text, move, count - 1);
-}
-
-// The move, then the table's line of count moves from the position it leads to.
-static void writeMoveAndLine(char* text, Move move, int count) {
-    text = moveToText(text, move);
-    *text++ = ' ';
-    PlyRecord* record = currentPly;
-    // The search makes a move only after generating, which settles a castling
-    // that the move before left waiting; the line's moves are made the same way.
-    const int them = pos.sideToMove ^ 1;
-    if (pos.castling & (them == White ? WhitePending : BlackPending))
-        settleCastling(them);
-    saveUndoBlock(record->undo);
-    makeMove(move, record->undo);
-    currentPly = record + 1;
-    principalVariation(text, count);
-    currentPly = record;
-    unmakeMove(move, record->undo);
-}
-
-// The line shown for a root result: its move, then the table's line after it.
-// The root's own entry may name another move, of a deeper earlier search.
-static void resultVariation(char* text, Move move, int count) {
-    // A position the search leaves without a move shows the move that the
-    // engine falls back on, should the game go on.
-    if (move == 0)
-        move = firstAllowedMove();
-    if (move == 0) {
-        principalVariation(text, count);
-        return;
-    }
-    writeMoveAndLine(text, move, count > 1 ? count - 1 : 0);
+    return searchRoot.answerAtOnce || searchRoot.depthLimit <= 1 || searchRoot.nodeLimit < DepthTwoNodes ? 1 : 2;
 }
 
 // The remembered result for the root sets the first depth and window, and
@@ -209,14 +84,14 @@ static void resultVariation(char* text, Move move, int count) {
 // here belongs to another position and tells nothing.
 static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
     HashEntry slot;
-    if (!probeHash(slot) || (slot.move != 0 && !playable(Move(slot.move))))
+    if (!probeHash(slot) || (slot.move != 0 && !tableMovePlayable(Move(slot.move))))
         return false;
     int16_t score = slotScore(slot);
     if (slot.depth >= 2 && slot.age != 0) {
         // An exact entry is one ply too shallow for the first iteration and a
         // bound is the edge of its window, so the entry cannot cut it.
         if (slot.bound == Exact) {
-            rootDepth = slot.depth + 1;
+            thisThread.rootDepth = slot.depth + 1;
             alpha = int16_t(score - AspirationWindow);
             beta = int16_t(score + AspirationWindow);
         } else if (slot.bound == LowerBound && score > -MateScore) {
@@ -225,14 +100,14 @@ static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
             beta = score;
         }
     }
-    rootResult = {score, Move(slot.move)};
+    thisThread.result = {score, Move(slot.move)};
     resultDepth = slot.depth;
 
     // A remembered move that would repeat the position is doubted: search
     // afresh from the first depth with a window just above the draw.
     if (slot.move != 0 && wouldRepeat(Move(slot.move), 2)) {
-        rootDepth = firstDepth();
-        HashSlot* bucket = hashBucket();
+        thisThread.rootDepth = firstDepth();
+        HashSlot* bucket = writableBucket();
         for (int i = 0; i < 2; ++i) {
             HashEntry entry;
             if (readSlot(bucket[i], pos.hashKey, entry)) {
@@ -252,17 +127,17 @@ static bool isMateWithin(int16_t score, uint32_t depth) {
 }
 
 // One search of the root at rootDepth, its moves numbered afresh.
-static int16_t searchRoot(int16_t alpha, int16_t beta) {
-    rootMoveNumber = 0;
-    if (!helperThread)
+static int16_t searchRootAtDepth(int16_t alpha, int16_t beta) {
+    thisThread.rootMoveNumber = 0;
+    if (!thisThread.helper)
         publishRootProgress(0);
-    return rootSearch(int(rootDepth), alpha, beta);
+    return rootSearch(int(thisThread.rootDepth), alpha, beta);
 }
 
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
-    score = searchRoot(alpha, beta);
+    score = searchRootAtDepth(alpha, beta);
     if (score > alpha && score < beta)
         return !searchStopped();
     if (searchStopped())
@@ -270,18 +145,18 @@ static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
     if (score <= alpha) {
         alpha = -MateScore;
         beta = int16_t(score + 1);
-        if (!helperThread)
+        if (!thisThread.helper)
             failLowFlag = 1;
     } else {
         alpha = int16_t(score - 1);
         beta = MateScore;
     }
-    score = searchRoot(alpha, beta);
+    score = searchRootAtDepth(alpha, beta);
     if (score <= alpha || score >= beta) {
         if (searchStopped())
             return false;
-        score = searchRoot(-MateScore, MateScore);
-        if (!helperThread)
+        score = searchRootAtDepth(-MateScore, MateScore);
+        if (!thisThread.helper)
             failLowFlag = 0;
     }
     return !searchStopped();
@@ -308,19 +183,19 @@ static void writeTableLine(char* text, Move move) {
 // A root in the endgame tables: their moves and scores, best first, shown
 // as one completed depth of as many lines as asked for.
 static void playTableMoves(const ScoredMove* ranked, int lines) {
-    rootResult = ranked[0];
-    mateFlag = rootResult.score != 0;
-    stopsHonoured = true;
-    rootDepth = selDepth = 1;
-    logEntry("-TB: root move ", rootResult.score);
+    thisThread.result = ranked[0];
+    mateFlag = thisThread.result.score != 0;
+    thisThread.stopsHonoured = true;
+    thisThread.rootDepth = thisThread.selDepth = 1;
+    logEntry("-TB: root move ", thisThread.result.score);
     for (int k = 0; k < lines && iterationReport; ++k) {
-        writeTableLine(variationText, ranked[k].move);
-        reportedLine = multiPV > 1 ? uint32_t(k + 1) : 0;
-        iterationReport(1, ranked[k].score, 0, variationText);
+        writeTableLine(thisThread.variationText, ranked[k].move);
+        reportedLine = searchRoot.lines > 1 ? uint32_t(k + 1) : 0;
+        iterationReport(1, thisThread.selDepth, ranked[k].score, 0, thisThread.variationText);
     }
     reportedLine = 0;
     logTablebaseCounts();
-    currentPly = plyStack;
+    thisThread.currentPly = thisThread.plyStack;
 }
 
 // Iterations from this depth on go into the log; shallower ones take too
@@ -331,43 +206,71 @@ constexpr uint32_t LoggedDepth = 5;
 // anyone. It ends when stopped, at the depth limit, or when more depth cannot
 // change its result.
 void helperSearch(uint32_t depth) {
-    PlyRecord* root = plyStack + 1;
-    plyStack[0].best = plyStack[0].moves;
-    rootResult = {0, 0};
-    stopsHonoured = true;
-    nodeCheckpoint = searchNodes + HelperCheckpointNodes;
-    currentPly = root;
+    PlyRecord* root = thisThread.plyStack + 1;
+    thisThread.plyStack[0].best = thisThread.plyStack[0].moves;
+    thisThread.result = {0, 0};
+    thisThread.stopsHonoured = true;
+    thisThread.nodeCheckpoint = thisThread.nodes + HelperCheckpointNodes;
+    thisThread.currentPly = root;
     root->needsMoves = 1;
     int16_t alpha = -MateScore, beta = MateScore;
-    for (rootDepth = depth; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
+    for (thisThread.rootDepth = depth; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped();
+         ++thisThread.rootDepth) {
         int16_t score;
-        selDepth = 0;
+        thisThread.selDepth = 0;
         if (!searchIteration(alpha, beta, score))
             break;
-        rootResult = *root->best;
-        if (isMateWithin(rootResult.score, rootDepth) || rootResult.move == 0)
+        thisThread.result = *root->best;
+        if (isMateWithin(thisThread.result.score, thisThread.rootDepth) || thisThread.result.move == 0)
             break;
         alpha = int16_t(score - AspirationWindow);
         beta = int16_t(score + AspirationWindow);
     }
-    currentPly = plyStack;
+    thisThread.currentPly = thisThread.plyStack;
 }
 
 // What every search sets up first: its counters, the root's record and the
 // first depth.
 static void startRoot() {
-    plyStack[0].best = plyStack[0].moves;
-    rootResult = {0, 0};
-    searchNodes = 0;
-    nodeCheckpoint = std::min(searchNodeLimit, CheckpointNodes);
+    thisThread.plyStack[0].best = thisThread.plyStack[0].moves;
+    thisThread.result = {0, 0};
+    thisThread.nodes = 0;
+    thisThread.nodeCheckpoint = std::min(searchRoot.nodeLimit, CheckpointNodes);
     failLowFlag = 0;
-    currentPly = plyStack + 1;
-    currentPly->needsMoves = 1;
-    rootDepth = firstDepth();
-    rootMoveCount = legalMoveCount();
-    rootMoveNumber = 0;
+    thisThread.currentPly = thisThread.plyStack + 1;
+    thisThread.currentPly->needsMoves = 1;
+    thisThread.rootDepth = firstDepth();
+    thisThread.rootMoveCount = legalMoveCount();
+    thisThread.rootMoveNumber = 0;
     publishRootProgress(0);
     resetTablebaseCounts();
+}
+
+// What every completed iteration of the first thread ends with.
+static void completeIteration() {
+    failLowFlag = 0;
+    thisThread.stopsHonoured = true;
+    thisThread.selDepth = std::max(thisThread.selDepth, thisThread.rootDepth);
+    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+}
+
+// The main thread switched to Force while an iteration ran on extra time.
+static bool endedAfterExtraTime() {
+    if (engineState != Force)
+        return false;
+    logEntry("-E: Ended ply after extra time");
+    return true;
+}
+
+// What every search of the first thread ends with, one line or several.
+static void finishSearch() {
+    thisThread.currentPly = thisThread.plyStack;
+    logTablebaseCounts();
+    // Nothing found at all: lost, unless the position is already drawn.
+    if (thisThread.result.move == 0 && thisThread.result.score == 0) {
+        logEntry("NOMOVE");
+        thisThread.result.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
+    }
 }
 
 static void logRootPosition() {
@@ -380,7 +283,7 @@ static void searchLines();
 
 // One line over every root move: the search the engine plays with.
 static void searchOneLine() {
-    PlyRecord* root = plyStack + 1;
+    PlyRecord* root = thisThread.plyStack + 1;
     startRoot();
     int16_t alpha = -MateScore, beta = MateScore;
 
@@ -389,7 +292,7 @@ static void searchOneLine() {
     const bool doubted = !mateFlag && probeRoot(alpha, beta, resultDepth);
     // An exact result from the table starts the search deeper, with that
     // result's move to play already.
-    stopsHonoured = rootDepth > firstDepth() && rootResult.move != 0;
+    thisThread.stopsHonoured = thisThread.rootDepth > firstDepth() && thisThread.result.move != 0;
 
     mateFlag = 0;
     logRootPosition();
@@ -398,51 +301,48 @@ static void searchOneLine() {
         playTableMoves(&tableMove, 1);
         return;
     }
-    const uint32_t helpers = startHelpers(rootDepth);
+    const uint32_t helpers = startHelpers(thisThread.rootDepth);
 
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
     bool settled = false;  // more depth cannot change the result
-    for (; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
+    for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
         int16_t score;
-        selDepth = 0;
+        thisThread.selDepth = 0;
         if (!searchIteration(alpha, beta, score))
             break;
-        rootResult = *root->best;
-        resultDepth = rootDepth;
-        failLowFlag = 0;
-        stopsHonoured = true;
-        selDepth = std::max(selDepth, rootDepth);
-        tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
-        if (rootDepth >= LoggedDepth || iterationReport)
-            resultVariation(variationText, rootResult.move, int(rootDepth));
-        if (rootDepth >= LoggedDepth)
-            logEntry("-E:N= ", totalSearchNodes(), "\t", rootDepth, ":\t", score, "\t", variationText);
+        thisThread.result = *root->best;
+        resultDepth = thisThread.rootDepth;
+        completeIteration();
+        if (thisThread.rootDepth >= LoggedDepth || iterationReport)
+            resultVariation(thisThread.variationText, thisThread.result.move, int(thisThread.rootDepth));
+        if (thisThread.rootDepth >= LoggedDepth)
+            logEntry("-E:N= ", totalSearchNodes(), "\t", thisThread.rootDepth, ":\t", score, "\t",
+                     thisThread.variationText);
         if (iterationReport) {
-            iterationReport(rootDepth, score, totalSearchNodes(), variationText);
-            shown = {score, rootResult.move};
+            iterationReport(thisThread.rootDepth, thisThread.selDepth, score, totalSearchNodes(),
+                            thisThread.variationText);
+            shown = {score, thisThread.result.move};
             reported = true;
         }
-        if (isMateWithin(rootResult.score, rootDepth)) {
+        if (isMateWithin(thisThread.result.score, thisThread.rootDepth)) {
             mateFlag = 1;
-            logEntry("--- MATE: ", rootResult.score);
+            logEntry("--- MATE: ", thisThread.result.score);
             settled = true;
             break;
         }
         // No move: checkmated, stalemated or drawn already, at any depth.
-        if (rootResult.move == 0) {
+        if (thisThread.result.move == 0) {
             settled = true;
             break;
         }
         alpha = int16_t(score - AspirationWindow);
         beta = int16_t(score + AspirationWindow);
-        if (engineState == Force) {
-            logEntry("-E: Ended ply after extra time");
+        if (endedAfterExtraTime())
             break;
-        }
     }
 
-    stopsHonoured = true;
+    thisThread.stopsHonoured = true;
     stopHelpers();
     if (helpers)
         logEntry("-E: ", helpers, " helpers idle");
@@ -456,55 +356,41 @@ static void searchOneLine() {
     // than this thread's own result, but their fail low is not.
     if (!settled) {
         HashEntry slot;
-        if (readSlot(hashBucket()[0], pos.hashKey, slot)) {
+        if (readSlot(currentBucket()[0], pos.hashKey, slot)) {
             logEntry("-E:NF= ", totalSearchNodes());
-            if (slot.move != rootResult.move) {
+            if (slot.move != thisThread.result.move) {
                 logEntry("-E: DIFFERENT MOVE");
                 if (failLowFlag)
                     logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
             }
             const bool helpersFailedLow = helpers && slot.bound == UpperBound && slot.depth > resultDepth;
-            bool keep = (failLowFlag || doubted || helpersFailedLow) && rootResult.move != 0;
-            if (!keep && (slot.move == 0 || playable(Move(slot.move)))) {
-                rootResult = {slotScore(slot), Move(slot.move)};
+            bool keep = (failLowFlag || doubted || helpersFailedLow) && thisThread.result.move != 0;
+            if (!keep && (slot.move == 0 || tableMovePlayable(Move(slot.move)))) {
+                thisThread.result = {slotScore(slot), Move(slot.move)};
                 resultDepth = slot.depth;
             }
         }
     }
 
     // The last line shown names the move the search leaves, with its score.
-    if (iterationReport && rootResult.move != 0 &&
-        (!reported || shown.move != rootResult.move || shown.score != rootResult.score)) {
-        resultVariation(variationText, rootResult.move, int(resultDepth));
-        iterationReport(resultDepth, rootResult.score, totalSearchNodes(), variationText);
+    if (iterationReport && thisThread.result.move != 0 &&
+        (!reported || shown.move != thisThread.result.move || shown.score != thisThread.result.score)) {
+        resultVariation(thisThread.variationText, thisThread.result.move, int(resultDepth));
+        iterationReport(resultDepth, thisThread.selDepth, thisThread.result.score, totalSearchNodes(),
+                        thisThread.variationText);
     }
-    currentPly = plyStack;
-    logTablebaseCounts();
-
-    // Nothing found at all: lost, unless the position is already drawn.
-    if (rootResult.move == 0 && rootResult.score == 0) {
-        logEntry("NOMOVE");
-        rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
-    }
+    finishSearch();
 }
 
 void iterativeDeepening() {
-    copyOwnersBoard();
+    // Every search thread, this one too, searches a copy of the root.
+    copyBoard(pos, searchRoot.board);
+    becomeFirstThread();
     if (rootSlotUsed())
         searchOneLine();
     else
         searchLines();
-    handResultToOwner();
 }
-
-// The lines of the depth being searched, each with the variation read out
-// right after its own search, before another line's search overwrites the
-// table's entries along it.
-struct SearchedLine {
-    ScoredMove result;
-    char variation[sizeof variationText];
-};
-static thread_local SearchedLine searchedLines[MaxLines];
 
 // Several lines, or a chosen set of root moves. Each depth searches the root
 // once for each line, among the moves that no earlier line of that depth
@@ -513,20 +399,20 @@ static thread_local SearchedLine searchedLines[MaxLines];
 // left alone: its result may be another line's, or an excluded move's. The
 // result is the best line of the last depth whose lines all completed.
 static void searchLines() {
-    PlyRecord* root = plyStack + 1;
+    PlyRecord* root = thisThread.plyStack + 1;
     startRoot();
     // The root's list: the moves allowed, legal ones only, so that each line
     // search finds a move while any is left. Each line's move then goes to
     // the list's tail, out of the next line's reach.
-    ScoredMove* const end = allowedMoves(root->moves);
+    ScoredMove* const end = allowedMoveList(root->moves);
     root->needsMoves = 0;
     const int moveCount = int(end - root->moves);
-    rootMoveCount = uint32_t(moveCount);
+    thisThread.rootMoveCount = uint32_t(moveCount);
     // Without any move allowed, the one search finds the position mated or
     // stalemated, as one without legal moves.
-    const int lineCount = std::max(1, std::min(multiPV, moveCount));
+    const int lineCount = std::max(1, std::min(searchRoot.lines, moveCount));
 
-    stopsHonoured = false;
+    thisThread.stopsHonoured = false;
     mateFlag = 0;
     logRootPosition();
     ScoredMove ranked[MaxMoves];
@@ -538,16 +424,16 @@ static void searchLines() {
 
     int16_t lineScores[MaxLines];  // the last completed depth's, best first
     int order[MaxLines];           // the depth's lines, best first
-    const uint32_t startDepth = rootDepth;
+    const uint32_t startDepth = thisThread.rootDepth;
     bool settled = false;
-    for (; rootDepth <= depthLimit && !searchStopped(); ++rootDepth) {
-        selDepth = 0;
+    for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
+        thisThread.selDepth = 0;
         int found = 0;
         bool complete = true;
         for (int k = 0; k < lineCount; ++k) {
             root->listEnd = end - k;
             int16_t alpha = -MateScore, beta = MateScore, score;
-            if (rootDepth > startDepth) {
+            if (thisThread.rootDepth > startDepth) {
                 alpha = int16_t(lineScores[k] - AspirationWindow);
                 beta = int16_t(lineScores[k] + AspirationWindow);
             }
@@ -556,7 +442,7 @@ static void searchLines() {
                 break;
             }
             const Move move = root->best->move;
-            SearchedLine& line = searchedLines[k];
+            SearchedLine& line = thisThread.lines[k];
             line.result = {score, move};
             ++found;
             if (move == 0) {
@@ -567,7 +453,7 @@ static void searchLines() {
                     endVariation(line.variation, score == 0 ? VariationEndDraw : VariationEndMate);
                 break;
             }
-            writeMoveAndLine(line.variation, move, int(rootDepth) - 1);
+            writeMoveAndLine(line.variation, move, int(thisThread.rootDepth) - 1);
             std::swap(*root->best, end[-k - 1]);
         }
         if (!complete)
@@ -576,52 +462,43 @@ static void searchLines() {
         // Best first; a line that scores the same as an earlier one stays after it.
         for (int i = 0; i < found; ++i) {
             int j = i;
-            for (; j > 0 && searchedLines[order[j - 1]].result.score < searchedLines[i].result.score; --j)
+            for (; j > 0 && thisThread.lines[order[j - 1]].result.score < thisThread.lines[i].result.score; --j)
                 order[j] = order[j - 1];
             order[j] = i;
         }
-        rootResult = searchedLines[order[0]].result;
-        failLowFlag = 0;
-        stopsHonoured = true;
-        selDepth = std::max(selDepth, rootDepth);
-        tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+        thisThread.result = thisThread.lines[order[0]].result;
+        completeIteration();
         bool allMates = true;
         for (int i = 0; i < found; ++i) {
-            const SearchedLine& line = searchedLines[order[i]];
+            const SearchedLine& line = thisThread.lines[order[i]];
             lineScores[i] = line.result.score;
-            allMates = allMates && isMateWithin(line.result.score, rootDepth);
-            if (rootDepth >= LoggedDepth)
-                logEntry("-E:N= ", totalSearchNodes(), "\t", rootDepth, ":\t", line.result.score, "\t", line.variation);
+            allMates = allMates && isMateWithin(line.result.score, thisThread.rootDepth);
+            if (thisThread.rootDepth >= LoggedDepth)
+                logEntry("-E:N= ", totalSearchNodes(), "\t", thisThread.rootDepth, ":\t", line.result.score, "\t",
+                         line.variation);
             if (iterationReport) {
-                reportedLine = multiPV > 1 ? uint32_t(i + 1) : 0;
-                iterationReport(rootDepth, line.result.score, totalSearchNodes(), line.variation);
+                reportedLine = searchRoot.lines > 1 ? uint32_t(i + 1) : 0;
+                iterationReport(thisThread.rootDepth, thisThread.selDepth, line.result.score, totalSearchNodes(),
+                                line.variation);
             }
         }
         reportedLine = 0;
-        if (isMateWithin(rootResult.score, rootDepth) && !mateFlag) {
+        if (isMateWithin(thisThread.result.score, thisThread.rootDepth) && !mateFlag) {
             mateFlag = 1;
-            logEntry("--- MATE: ", rootResult.score);
+            logEntry("--- MATE: ", thisThread.result.score);
         }
         // Every line a mate within the depth, or no move at all.
-        if (allMates || rootResult.move == 0) {
+        if (allMates || thisThread.result.move == 0) {
             settled = true;
             break;
         }
-        if (engineState == Force) {
-            logEntry("-E: Ended ply after extra time");
+        if (endedAfterExtraTime())
             break;
-        }
     }
 
-    stopsHonoured = true;
+    thisThread.stopsHonoured = true;
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
     if (!settled)
         logEntry("-E:NF= ", totalSearchNodes());
-    currentPly = plyStack;
-    logTablebaseCounts();
-
-    if (rootResult.move == 0 && rootResult.score == 0) {
-        logEntry("NOMOVE");
-        rootResult.score = isDraw(2) ? 0 : int16_t(-IllegalScore);
-    }
+    finishSearch();
 }

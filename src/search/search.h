@@ -97,9 +97,10 @@ inline void prefetchChild(Move move) {
     __builtin_prefetch(HashTable[pos.sideToMove ^ 1][keyAfterMove(move) & hashBucketMask]);
 }
 
-// The bucket of the current position, and the entry of its matching slot
-// (slot 0 first), if any.
-HashSlot* hashBucket();
+// The bucket of the current position, to read; to write, which marks the
+// table written; and the entry of its matching slot (slot 0 first), if any.
+const HashSlot* currentBucket();
+HashSlot* writableBucket();
 bool probeHash(HashEntry& entry);
 
 // Who stores decides which results may replace a slot that holds the same position.
@@ -143,11 +144,6 @@ constexpr int16_t QuiesceFloor = -8;
 
 // The root result record, 127 alpha-beta plies, 9 quiescence plies, one more.
 constexpr int PlyStackSize = 1 + MaxDepth + (1 - QuiesceFloor) + 1;
-// Every search thread has its own ply stack and the figures of its search
-// below; the table and the settings are shared.
-extern thread_local constinit PlyRecord plyStack[PlyStackSize];
-// Null on a thread that has not searched yet.
-extern thread_local constinit PlyRecord* currentPly;
 
 // The search counts a mate's plies from the root, the table from the entry's
 // own position: a position met at another ply, or in a later search, then
@@ -164,64 +160,121 @@ inline int mateShift(int16_t score, int ply) {
 inline int16_t scoreToTable(int16_t score, int ply) { return int16_t(score + mateShift(score, ply)); }
 inline int16_t scoreFromTable(int16_t score, int ply) { return int16_t(score - mateShift(score, ply)); }
 
-// The best move and score of the last completed iteration. The first search
-// thread hands its result to the thread whose board it searched (see
-// searchFromThisThreadsBoard).
-extern thread_local constinit ScoredMove rootResult;
+// The lines shown for each completed depth: the best move's, then the best
+// of the moves left, and so on; 1 to MaxLines.
+constexpr int MaxLines = 64;
+constexpr int VariationTextSize = 1024;
 
-extern thread_local constinit uint32_t rootDepth;
-// Every node this thread's search visited: each move made, in alpha-beta and
-// in quiescence. Only its thread writes it; others read it through
-// totalSearchNodes.
-extern thread_local constinit std::atomic<uint64_t> searchNodes;
-// The deepest ply the current iteration reached, quiescence included.
-extern thread_local constinit uint32_t selDepth;
+// A line of a multi-line search's depth, with its variation read out right
+// after its own search, before another line's search overwrites the table's
+// entries along it.
+struct SearchedLine {
+    ScoredMove result;
+    char variation[VariationTextSize];
+};
 
-// Settings, written while no search runs.
-extern uint32_t depthLimit;       // deepest iteration
-extern uint64_t searchNodeLimit;  // the search stops once its threads have visited this many nodes in all
-// Off: every move to full depth. On: null windows after the first move,
-// null-move pruning, late-move reductions, check extensions and futility
-// shape the tree, and static exchange orders and prunes captures.
-extern bool selectiveSearch;
+// Everything one search thread owns. The table, the root and the settings
+// are shared; this is the thread's own, and only the thread itself writes
+// it. Each search sets the figures, the ply stack's root and the result
+// afresh as it starts; the killers and the quiet history stay from one
+// search to the next, from game to game too: only clearKillersAndHistory,
+// which bench and the tests call, empties them.
+struct SearchThread {
+    // Null on a thread that has not searched yet.
+    PlyRecord* currentPly;
+    // Every node this thread's search visited: each move made, in alpha-beta
+    // and in quiescence. Others read it through totalSearchNodes.
+    std::atomic<uint64_t> nodes;
+    // The node count at which the search next looks at its node limit and
+    // publishes the table's fullness; a helper's, whether it is to stop.
+    uint64_t nodeCheckpoint;
+    uint32_t rootDepth;
+    // The deepest ply the current iteration reached, quiescence included.
+    uint32_t selDepth;
+    // The plies that reductions took off the depth on the current line: a
+    // node's distance from the root is the root's depth less its own, less these.
+    int depthSkipped;
+    // While a null move's cut is verified, no null move before this ply.
+    int nullMovePlyFloor;
+    // Neither a stop nor the node limit is honoured before the search has a
+    // move of its own: until its first iteration has completed, unless the
+    // table's exact result for the root let it start deeper.
+    bool stopsHonoured;
+    bool helper;  // a helper of the first search thread
+    // The best move and score of the last completed iteration; on the first
+    // search thread, once it has stopped, the search's result.
+    ScoredMove result;
+    // The first thread's place among the root's legal moves, for the status lines.
+    uint32_t rootMoveNumber;
+    uint32_t rootMoveCount;
+    // Per colour, origin and destination: how much the quiet move has cut,
+    // more for deeper cuts.
+    int16_t quietHistory[2][64][64];
+    PlyRecord plyStack[PlyStackSize];
+    char variationText[VariationTextSize];
+    SearchedLine lines[MaxLines];
+};
+extern thread_local constinit SearchThread thisThread;
+
+// The root moves the search may choose among: every legal move, unless the
+// front end restricted them to a list.
+struct RootMoveSet {
+    bool restricted;
+    uint16_t count;
+    Move moves[MaxMoves];
+};
+
+// What the next search is to search, and how: the caller fills it while
+// every search thread sleeps, and they all read it, none writes it, while
+// they search. Each search thread, the first one too, searches a copy of
+// its board; the caller may go on with its own board meanwhile.
+struct SearchRoot {
+    uint32_t depthLimit = MaxDepth;   // deepest iteration
+    uint64_t nodeLimit = UINT64_MAX;  // the search stops once its threads have visited this many nodes in all
+    // A search that must answer at once (almost no time left): its first
+    // iteration is depth 1, as it is under a depth limit of 1 or a small node
+    // limit.
+    bool answerAtOnce = false;
+    // The lines shown for each completed depth: the best move's, then the
+    // best of the moves left, and so on; 1 to MaxLines.
+    int lines = 1;
+    // Off: every move to full depth. On: null windows after the first move,
+    // null-move pruning, late-move reductions, check extensions and futility
+    // shape the tree, and static exchange orders and prunes captures.
+    bool selective = false;
+    RootMoveSet allowedMoves;
+    Board board;
+};
+extern SearchRoot searchRoot;
+// The calling thread's board becomes the root's.
+void setRootBoard();
 
 // What the first search thread tells the engine: a fail low being resolved,
 // read while it searches, and a mate found, read between searches.
 extern std::atomic<uint8_t> failLowFlag;
 extern uint8_t mateFlag;
-
-// Set by the engine for a search that must answer at once (almost no time
-// left): its first iteration is depth 1, as it is under a depth limit of 1
-// or a small node limit.
-extern bool answerAtOnce;
-// Neither a stop nor the node limit is honoured before the search has a move
-// of its own: until its first iteration has completed, unless the table's
-// exact result for the root let it start deeper.
-extern thread_local constinit bool stopsHonoured;
-// The node count at which the search next looks at its node limit and
-// publishes the table's fullness; a helper thread, whether it is to stop.
-extern thread_local constinit uint64_t nodeCheckpoint;
 // The check at a checkpoint; true when the node limit is reached.
 bool passCheckpoint();
 
 // Plain loads and stores, no locked add: only the thread itself writes.
 inline void countNode() {
-    searchNodes.store(searchNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    thisThread.nodes.store(thisThread.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // A stop from the main thread, or the node limit reached. The search looks
 // after every alpha-beta move, so past the first iteration a node limit is
 // overshot by at most one quiescence search.
 inline bool searchStopped() {
-    return stopsHonoured &&
-           (stopFlag || (searchNodes.load(std::memory_order_relaxed) >= nodeCheckpoint && passCheckpoint()));
+    return thisThread.stopsHonoured &&
+           (stopFlag ||
+            (thisThread.nodes.load(std::memory_order_relaxed) >= thisThread.nodeCheckpoint && passCheckpoint()));
 }
 
 // When set, called on the first search thread after every completed
-// iteration with its depth, score, node count (every thread's) and the
-// principal variation as the log shows it: the engine's thinking output.
-// selDepth and tableFullness hold that iteration's figures.
-extern void (*iterationReport)(uint32_t depth, int16_t score, uint64_t nodes, const char* variation);
+// iteration with its depth, the deepest ply it reached, its score, the node
+// count (every thread's) and the principal variation as the log shows it:
+// the engine's thinking output. tableFullness holds that iteration's figure.
+extern void (*iterationReport)(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 
 // What the search publishes while it runs, for the status lines that the
 // engine writes from the main thread: relaxed atomics, each read alone.
@@ -242,22 +295,7 @@ extern std::atomic<uint16_t> tableFullness;
 uint16_t measureTableFullness();
 
 // ---------------------------------------------------------------------------
-// Root moves and lines: settings that every search thread reads and that are
-// written only while the search is idle.
-
-// The lines shown for each completed depth: the best move's, then the best
-// of the moves left, and so on; 1 to MaxLines.
-constexpr int MaxLines = 64;
-extern int multiPV;
-
-// The root moves the search may choose among: every legal move, unless the
-// front end restricted them to a list.
-struct RootMoveSet {
-    bool restricted;
-    uint16_t count;
-    Move moves[MaxMoves];
-};
-extern RootMoveSet allowedRootMoves;
+// Root moves and lines
 
 // Whether the search may choose this root move: the book's move, or any
 // other move proposed from outside the search, is played only when it is.
@@ -269,11 +307,14 @@ void allowNoRootMove();
 void allowRootMove(Move move, bool allowed);
 // The first legal move the search may choose, 0 when there is none.
 Move firstAllowedMove();
+// The legal moves of the position that the search may choose, in generation
+// order, into the list; its end.
+ScoredMove* allowedMoveList(ScoredMove* list);
 
 // A search of one line among every legal move uses the root's table slot as
 // every other node does. A multi-line or restricted one neither reads nor
 // writes it: its results are those of a part of the root's moves.
-inline bool rootSlotUsed() { return multiPV == 1 && !allowedRootMoves.restricted; }
+inline bool rootSlotUsed() { return searchRoot.lines == 1 && !searchRoot.allowedMoves.restricted; }
 
 // Set while a multi-line search reports: the line the report is about, from
 // 1. 0 for the single line of every other search.
@@ -281,12 +322,14 @@ extern uint32_t reportedLine;
 
 int16_t alphaBeta(int depth, int16_t alpha, int16_t beta);
 int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta);
-// The search of the position on the board of the thread that last called
-// searchFromThisThreadsBoard, or else on the calling thread's own: every
-// search thread iterates through the shared table until the first one,
-// which reports, ends; it then stops the helpers and waits for them before
-// it returns, and leaves its result in that thread's rootResult.
+// The search of searchRoot, with the calling thread as the first search
+// thread: every search thread iterates through the shared table until the
+// first one, which reports, ends; it then stops the helpers and waits for
+// them before it returns, its result in its record.
 void iterativeDeepening();
+// The last search's result, from its first thread's record: read once that
+// thread has stopped.
+ScoredMove searchResult();
 // The search that iterativeDeepening runs at the root: alphaBeta, or a
 // scripted stand-in with which tests steer the root through chosen results.
 extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
@@ -294,6 +337,16 @@ extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
 // moves, as text: each move followed by a blank, and the walk cut short by
 // one of the marks below when the table has no move to go on with.
 void principalVariation(char* text, int count);
+// The move, then the table's line of count moves from the position it leads to.
+void writeMoveAndLine(char* text, Move move, int count);
+// The line shown for a root result: its move, then the table's line after it.
+// The root's own entry may name another move, of a deeper earlier search.
+void resultVariation(char* text, Move move, int count);
+// A variation that is only this mark and a blank.
+void endVariation(char* text, const char* mark);
+// The table's move for a position, trusted only when it is legal there: a
+// key collision must never put a foreign move on the board.
+inline bool tableMovePlayable(Move move) { return move != 0 && isLegalMove(move); }
 
 // No entry for the position, or none with a playable move.
 constexpr const char* VariationEndNoEntry = "NOE";
@@ -306,11 +359,6 @@ constexpr const char* VariationEndMarks[] = {VariationEndNoEntry, VariationEndDr
 // ---------------------------------------------------------------------------
 // Search threads
 
-// Makes the calling thread's board the one every search starts from, and its
-// rootResult the one every search leaves its result in. The engine's main
-// thread calls it once; a search on that same thread searches in place.
-void searchFromThisThreadsBoard();
-
 constexpr uint32_t MaxSearchThreads = 256;
 // The threads of the next search, 1 to MaxSearchThreads: the one that calls
 // iterativeDeepening and the helpers beside it. May be set at any time; each
@@ -322,35 +370,36 @@ uint32_t busyHelpers();
 // Every node of the running or last search, all threads' together; any
 // thread may call it at any time.
 uint64_t totalSearchNodes();
-// The bytes of one search thread's own records: board, history, ply stack
-// and pawn cache.
+// The record of the running or last search's first thread (index 0), or of
+// one of the helpers counted in its totals (from 1); null past them.
+const SearchThread* searchThreadRecord(uint32_t index);
+// The bytes that every thread carries for searching: its SearchThread, its
+// board and its pawn cache.
 uint64_t searchThreadBytes();
 
-// Internal to the search: true on a helper thread.
-extern thread_local constinit bool helperThread;
+// Internal to the search: the pool reaches the first thread's record, set
+// at the start of each search, and each helper's.
+void becomeFirstThread();
 // Set by the first search thread when its helpers are to stop.
 extern std::atomic<bool> helpersStop;
 // The helpers of the running or last search, whose nodes count in the totals.
 uint32_t countedHelpers();
-// Wakes the helpers on the calling thread's board, from this depth, and
+// Wakes the helpers on the root's board, from this depth, and
 // returns their number; they report nothing. stopHelpers stops them and
 // waits until every one is idle.
 uint32_t startHelpers(uint32_t firstDepth);
 void stopHelpers();
 // A helper's iterative deepening, from this depth.
 void helperSearch(uint32_t firstDepth);
-// The first thread's board becomes the owner's at the start of its search,
-// and its result the owner's at the end.
-void copyOwnersBoard();
-void handResultToOwner();
 // Runs the job on the calling thread and the idle helpers, each given its
 // share by index, from 0, of count; returns when all are done.
 void onEveryThread(void (*job)(uint32_t index, uint32_t count));
 
-// Clears the killer moves of every ply, as at program start.
-void clearKillers();
+// Clears the calling thread's killer moves of every ply and its quiet
+// history, as at program start.
+void clearKillersAndHistory();
 // A new game: the table cleared, the age counter and the mate flag reset.
-void clearSearchState();
+void clearTableForNewGame();
 
 // ---------------------------------------------------------------------------
 // Draw detection

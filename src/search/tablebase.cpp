@@ -278,7 +278,7 @@ int rankMoves(RankedMove* ranked, bool onlyAllowed) {
         UndoBlock undo;
         saveUndoBlock(undo);
         makeMove(m->move, undo);
-        const int clock = historyTop->halfmoveClock;
+        const int clock = pos.historyTop->halfmoveClock;
         TablePosition t;
         toTablePosition(t);
         unsigned info = tb_UNKNOWN, plies = 0;

@@ -1,9 +1,10 @@
-// The search threads: the board a search starts from, and the helpers of a
-// lazy SMP search. The thread that calls iterativeDeepening is the first
-// search thread; with more than one thread it wakes helpers, which search
-// the same root through the shared table, each on its own copy of the board,
-// and report nothing. Between jobs the helpers sleep; the first thread stops
-// them and waits until every one is idle before its search returns.
+// The search threads: the records they own, the root they all search, and
+// the helpers of a lazy SMP search. The thread that calls iterativeDeepening
+// is the first search thread; with more than one thread it wakes helpers,
+// which search the same root through the shared table, each on its own copy
+// of the root's board, and report nothing. Between jobs the helpers sleep;
+// the first thread stops them and waits until every one is idle before its
+// search returns.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -12,20 +13,14 @@
 #include "eval/eval.h"
 #include "search/search.h"
 
-thread_local constinit bool helperThread = false;
+constinit SearchRoot searchRoot{};
+std::atomic<bool> helpersStop{false};
 
 namespace {
 
-// The board and result of the thread the engine keeps its game on.
-struct Owner {
-    BoardSource board;
-    ScoredMove* result;
-};
-Owner owner;
-
-// The thread whose node counter the totals read with the helpers': the one
-// that last started a search.
-std::atomic<const std::atomic<uint64_t>*> firstThreadNodes{nullptr};
+// The record of the thread that last started a search, whose result the
+// engine reads and whose nodes the totals count with the helpers'.
+std::atomic<const SearchThread*> firstThread{nullptr};
 
 std::atomic<uint32_t> threadSetting{1};
 
@@ -44,14 +39,8 @@ struct Pool {
     void (*share)(uint32_t index, uint32_t count) = nullptr;
     uint32_t firstDepth = 0;
     std::thread threads[MaxSearchThreads - 1];
-    std::atomic<uint64_t>* nodes[MaxSearchThreads - 1] = {};
-
-    // The root the helpers copy: a copy of the first thread's board, which
-    // that thread goes on to change.
-    Position position;
-    HistoryEntry history[HistorySize];
-    HistoryEntry* top;
-    uint16_t rightsAtSetup;
+    // Each helper's record, from helper 1, while its thread lives.
+    SearchThread* records[MaxSearchThreads - 1] = {};
 
     ~Pool();
 };
@@ -65,10 +54,10 @@ std::atomic<uint32_t> counted{0};
 
 // A helper takes the jobs posted after the one numbered `done`.
 void runHelper(uint32_t index, uint64_t done) {
-    helperThread = true;
+    thisThread.helper = true;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.nodes[index - 1] = &searchNodes;
+        pool.records[index - 1] = &thisThread;
     }
     for (;;) {
         Job job;
@@ -86,11 +75,11 @@ void runHelper(uint32_t index, uint64_t done) {
         }
         if (job == Job::Quit) {
             std::lock_guard<std::mutex> lock(pool.mutex);
-            pool.nodes[index - 1] = nullptr;
+            pool.records[index - 1] = nullptr;
             return;
         }
         if (job == Job::Search) {
-            copyBoard({&pool.position, pool.history, &pool.top, &pool.rightsAtSetup});
+            copyBoard(pos, searchRoot.board);
             helperSearch(depth);
         } else if (job == Job::Clear) {
             share(index, count);
@@ -147,19 +136,16 @@ Pool::~Pool() { endHelpers(); }
 
 }  // namespace
 
-void searchFromThisThreadsBoard() { owner = {thisThreadsBoard(), &rootResult}; }
+void setRootBoard() { copyBoard(searchRoot.board, pos); }
 
-// Called by the first thread as its search starts.
-void copyOwnersBoard() {
-    if (owner.board.position && owner.board.position != &pos)
-        copyBoard(owner.board);
-    firstThreadNodes = &searchNodes;
+void becomeFirstThread() {
+    firstThread = &thisThread;
     counted = 0;
 }
 
-void handResultToOwner() {
-    if (owner.result && owner.result != &rootResult)
-        *owner.result = rootResult;
+ScoredMove searchResult() {
+    const SearchThread* first = firstThread;
+    return first ? first->result : ScoredMove{0, 0};
 }
 
 void setSearchThreads(uint32_t count) { threadSetting = std::clamp<uint32_t>(count, 1, MaxSearchThreads); }
@@ -170,32 +156,39 @@ uint32_t busyHelpers() { return busy.load(std::memory_order_relaxed); }
 
 uint32_t countedHelpers() { return counted.load(std::memory_order_relaxed); }
 
+static uint64_t nodesOf(const SearchThread* record) {
+    return record ? record->nodes.load(std::memory_order_relaxed) : 0;
+}
+
+const SearchThread* searchThreadRecord(uint32_t index) {
+    if (index == 0)
+        return firstThread;
+    if (index > countedHelpers())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.records[index - 1];
+}
+
 uint64_t totalSearchNodes() {
-    const std::atomic<uint64_t>* first = firstThreadNodes;
-    uint64_t nodes = first ? first->load(std::memory_order_relaxed) : 0;
+    uint64_t nodes = nodesOf(firstThread);
     if (counted.load(std::memory_order_relaxed) == 0)
         return nodes;
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (uint32_t i = 0; i < counted; ++i)
-        if (pool.nodes[i])
-            nodes += pool.nodes[i]->load(std::memory_order_relaxed);
+        nodes += nodesOf(pool.records[i]);
     return nodes;
 }
 
-uint64_t searchThreadBytes() { return sizeof pos + sizeof history + sizeof plyStack + pawnCacheBytes(); }
+uint64_t searchThreadBytes() { return sizeof(SearchThread) + sizeof(Board) + pawnCacheBytes(); }
 
 uint32_t startHelpers(uint32_t firstDepth) {
     fitPool();
     if (pool.size == 0)
         return 0;
     std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.position = pos;
-    std::copy(history, historyTop + 1, pool.history);
-    pool.top = pool.history + (historyTop - history);
-    pool.rightsAtSetup = rightsAtSetup;
     for (uint32_t i = 0; i < pool.size; ++i)
-        if (pool.nodes[i])
-            pool.nodes[i]->store(0, std::memory_order_relaxed);
+        if (pool.records[i])
+            pool.records[i]->nodes.store(0, std::memory_order_relaxed);
     counted = pool.size;
     pool.firstDepth = firstDepth;
     helpersStop = false;

@@ -107,8 +107,10 @@ void clearHashTable() {
 
 static HashSlot* bucketOf() { return HashTable[pos.sideToMove][pos.hashKey & hashBucketMask]; }
 
-// The bucket is handed out for writing too, so the table counts as written.
-HashSlot* hashBucket() {
+const HashSlot* currentBucket() { return bucketOf(); }
+
+// Writing into the bucket makes the table one that a clear must clear.
+HashSlot* writableBucket() {
     markWritten();
     return bucketOf();
 }
@@ -176,7 +178,7 @@ static bool heldByOtherBookPosition(const HashSlot& slot) {
 }
 
 void storeBookEntry(Move move) {
-    HashSlot* bucket = hashBucket();
+    HashSlot* bucket = writableBucket();
     HashSlot* slot = &bucket[0];
     if (heldByOtherBookPosition(bucket[0])) {
         if (heldByOtherBookPosition(bucket[1]))
