@@ -315,7 +315,8 @@ static void searchOneLine() {
         resultDepth = thisThread.rootDepth;
         completeIteration();
         if (thisThread.rootDepth >= LoggedDepth || iterationReport)
-            resultVariation(thisThread.variationText, thisThread.result.move, int(thisThread.rootDepth));
+            resultVariation(thisThread.variationText, thisThread.result.move, int(thisThread.rootDepth),
+                            thisThread.result.score);
         if (thisThread.rootDepth >= LoggedDepth)
             logEntry("-E:N= ", totalSearchNodes(), "\t", thisThread.rootDepth, ":\t", score, "\t",
                      thisThread.variationText);
@@ -375,7 +376,7 @@ static void searchOneLine() {
     // The last line shown names the move the search leaves, with its score.
     if (iterationReport && thisThread.result.move != 0 &&
         (!reported || shown.move != thisThread.result.move || shown.score != thisThread.result.score)) {
-        resultVariation(thisThread.variationText, thisThread.result.move, int(resultDepth));
+        resultVariation(thisThread.variationText, thisThread.result.move, int(resultDepth), thisThread.result.score);
         iterationReport(resultDepth, thisThread.selDepth, thisThread.result.score, totalSearchNodes(),
                         thisThread.variationText);
     }
@@ -448,12 +449,12 @@ static void searchLines() {
             if (move == 0) {
                 // No move, allowed or at all, or a root drawn already.
                 if (Move fallback = firstAllowedMove())
-                    writeMoveAndLine(line.variation, fallback, 0);
+                    writeMoveAndLine(line.variation, fallback, 0, 0);
                 else
                     endVariation(line.variation, score == 0 ? VariationEndDraw : VariationEndMate);
                 break;
             }
-            writeMoveAndLine(line.variation, move, int(thisThread.rootDepth) - 1);
+            writeMoveAndLine(line.variation, move, int(thisThread.rootDepth) - 1, score);
             std::swap(*root->best, end[-k - 1]);
         }
         if (!complete)
