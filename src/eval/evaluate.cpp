@@ -168,6 +168,8 @@ template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
 }  // namespace
 
 int16_t evaluate() {
+    if (fullEvaluation)
+        return fullEvaluate();
     if (insufficientMaterial())
         return 0;
     const int m = pos.material;
@@ -177,4 +179,10 @@ int16_t evaluate() {
     return int16_t(pos.sideToMove == White ? score : -score);
 }
 
-uint64_t pawnCacheBytes() { return sizeof pawnTable; }
+void sideTotals(int& white, int& black) {
+    const PawnEntry& pawns = pawnEntry();
+    white = sideScore<White>(pos.material, pawns);
+    black = sideScore<Black>(pos.material, pawns);
+}
+
+uint64_t pawnCacheBytes() { return sizeof pawnTable + fullPawnCacheBytes(); }

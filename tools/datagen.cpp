@@ -1,0 +1,2 @@
+#include "tools/tools.h"
+int runDatagen(int, char**) { return 2; }

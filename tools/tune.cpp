@@ -1,0 +1,2 @@
+#include "tools/tools.h"
+int runTune(int, char**) { return 2; }
