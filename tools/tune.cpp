@@ -3,9 +3,17 @@
 // gradient descent (Adam) lowers the mean squared error between
 // sigmoid(K * eval / 400) and each result, over every weight, reading each
 // position's evaluation from its trace: the evaluation is linear in the
-// weights, so its gradient is the trace's counts. The midgame pawn stays 100.
-// Positions whose score is not linear in the weights (a draw for lack of
-// material, a score cut at the limit) are left out.
+// weights, so its gradient is the trace's counts. Positions whose score is
+// not linear in the weights (a draw for lack of material, a score cut at the
+// limit) are left out.
+//
+// The scale stays anchored: the midgame pawn stays 100, and the pawns'
+// midgame squares keep their mean, else they would take over the pawn's
+// value. The other tables' means go into their pieces' values after each
+// step, which changes no score (a king's mean cancels against the other
+// king's). A weight that too few positions support, counted by its phase's
+// share, keeps its value: Adam would otherwise blow its tiny gradient up to
+// full steps, and rare squares run off to hundreds of centipawns.
 //
 // The new table is written as the source of src/eval/weights.cpp.
 #include <algorithm>
@@ -142,6 +150,47 @@ double fitScale(const Data& data, const Weights& weights, int threads) {
     return (low + high) / 2;
 }
 
+// How much each weight of each phase is seen: its counts shared out by phase.
+Weights weightSupport(const Data& data) {
+    Weights support(2 * WeightCount, 0);
+    for (const Sample& s : data.samples)
+        for (uint32_t i = s.first; i < s.first + s.terms; ++i) {
+            const Term& t = data.terms[i];
+            support[2 * t.weight] += std::abs(t.count) * double(s.phase) / PhaseMaximum;
+            support[2 * t.weight + 1] += std::abs(t.count) * double(PhaseMaximum - s.phase) / PhaseMaximum;
+        }
+    return support;
+}
+
+// The squares of a piece-square table that a piece can stand on.
+bool usedSquare(int type, int s) { return type != Pawn || (s >= 8 && s < 56); }
+
+double tableMean(const Weights& weights, int type, int phase) {
+    double sum = 0;
+    int squares = 0;
+    for (int s = 0; s < 64; ++s)
+        if (usedSquare(type, s)) {
+            sum += weights[2 * (PieceSquareWeight + type * 64 + s) + phase];
+            ++squares;
+        }
+    return sum / squares;
+}
+
+// Puts each table's mean back where it started, into the piece's value
+// where that is free to move.
+void keepTableMeans(Weights& weights, const double (&means)[6][2]) {
+    for (int type = King; type <= Queen; ++type)
+        for (int phase = 0; phase < 2; ++phase) {
+            const double shift = tableMean(weights, type, phase) - means[type][phase];
+            for (int s = 0; s < 64; ++s)
+                if (usedSquare(type, s))
+                    weights[2 * (PieceSquareWeight + type * 64 + s) + phase] -= shift;
+            const bool anchored = type == King || (type == Pawn && phase == 0);
+            if (!anchored)
+                weights[2 * (PawnValueWeight + type - Pawn) + phase] += shift;
+        }
+}
+
 // The gradient of the mean squared error, into gradient.
 void errorGradient(const Data& data, const Weights& weights, double k, int threads, Weights& gradient) {
     std::vector<Weights> parts(size_t(threads), Weights(weights.size(), 0));
@@ -165,8 +214,6 @@ void errorGradient(const Data& data, const Weights& weights, double k, int threa
     for (const Weights& g : parts)
         for (size_t i = 0; i < g.size(); ++i)
             gradient[i] += g[i] / double(data.samples.size());
-    // The scale's anchor.
-    gradient[2 * PawnValueWeight] = 0;
 }
 
 bool writeSource(const char* file, const Weights& weights) {
@@ -193,9 +240,10 @@ bool writeSource(const char* file, const Weights& weights) {
 
 int usage() {
     std::printf(
-        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-o OUTPUT] FILE\n"
+        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-m SUPPORT] [-v FILE] [-o OUTPUT] FILE\n"
         "  -i iterations of gradient descent (1000), -t threads (4), -r Adam's step (1),\n"
-        "  -o the new src/eval/weights.cpp (standard output when not given)\n");
+        "  -m the fewest positions a weight is tuned on (1000), -v held-out positions to\n"
+        "  report the error on, -o the new src/eval/weights.cpp (standard output when not given)\n");
     return 2;
 }
 
@@ -203,8 +251,9 @@ int usage() {
 
 int runTune(int argc, char** argv) {
     long iterations = 1000, threads = 4;
-    double rate = 1;
+    double rate = 1, minSupport = 1000;
     const char* output = nullptr;
+    const char* heldOut = nullptr;
     const char* file = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (argv[i][0] != '-') {
@@ -220,7 +269,9 @@ int runTune(int argc, char** argv) {
         case 'i': iterations = std::max(0L, std::atol(value)); break;
         case 't': threads = std::clamp(std::atol(value), 1L, 256L); break;
         case 'r': rate = std::atof(value); break;
+        case 'm': minSupport = std::atof(value); break;
         case 'o': output = value; break;
+        case 'v': heldOut = value; break;
         default: return usage();
         }
     }
@@ -241,8 +292,29 @@ int runTune(int argc, char** argv) {
     }
     const double k = fitScale(data, weights, t);
     const double before = meanError(data, weights, k, t);
-    std::fprintf(stderr, "Positions: %zu of %ld lines\nScale K: %.4f\nError before: %.6f\n", data.samples.size(), lines,
-                 k, before);
+    // Positions of other games, never tuned on: the error there tells
+    // whether the weights learnt the games or only these positions.
+    Data check;
+    long checkLines = 0;
+    if (heldOut && (!loadData(heldOut, check, checkLines) || check.samples.empty())) {
+        std::fprintf(stderr, "tune: no positions read from %s\n", heldOut);
+        return 1;
+    }
+    if (heldOut)
+        std::fprintf(stderr, "Held-out error before: %.6f\n", meanError(check, weights, k, t));
+    std::vector<bool> tuned(weights.size());
+    const Weights support = weightSupport(data);
+    int tunedCount = 0;
+    for (size_t j = 0; j < weights.size(); ++j) {
+        tuned[j] = support[j] >= minSupport && j != 2 * PawnValueWeight;
+        tunedCount += tuned[j];
+    }
+    double means[6][2];
+    for (int type = King; type <= Queen; ++type)
+        for (int phase = 0; phase < 2; ++phase)
+            means[type][phase] = tableMean(weights, type, phase);
+    std::fprintf(stderr, "Positions: %zu of %ld lines\nWeights tuned: %d of %d\nScale K: %.4f\nError before: %.6f\n",
+                 data.samples.size(), lines, tunedCount, 2 * WeightCount, k, before);
 
     // Adam: a step of about `rate` centipawns a weight, shrinking as the
     // gradient's sign settles.
@@ -251,18 +323,23 @@ int runTune(int argc, char** argv) {
     for (long i = 1; i <= iterations; ++i) {
         errorGradient(data, weights, k, t, gradient);
         for (size_t j = 0; j < weights.size(); ++j) {
+            if (!tuned[j])
+                continue;
             moment[j] = Beta1 * moment[j] + (1 - Beta1) * gradient[j];
             power[j] = Beta2 * power[j] + (1 - Beta2) * gradient[j] * gradient[j];
             const double m = moment[j] / (1 - std::pow(Beta1, double(i)));
             const double v = power[j] / (1 - std::pow(Beta2, double(i)));
             weights[j] -= rate * m / (std::sqrt(v) + Epsilon);
         }
+        keepTableMeans(weights, means);
         if (i % 100 == 0)
             std::fprintf(stderr, "Iteration %ld: error %.6f\n", i, meanError(data, weights, k, t));
     }
     for (double& w : weights)
         w = std::round(w);
     const double after = meanError(data, weights, k, t);
+    if (heldOut)
+        std::fprintf(stderr, "Held-out error after: %.6f\n", meanError(check, weights, k, t));
     const auto seconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 1e3;
     std::fprintf(stderr, "Error after: %.6f\nTime: %.1f s\n", after, seconds);
