@@ -223,7 +223,8 @@ TEST(Tune, LowersTheErrorOnASmallSetAndWritesTheTable) {
     // No steps: the table as the engine has it, byte for byte.
     EXPECT_EQ(fileText(dir.file("same.cpp")), fileText(std::string(TROVIK_TEST_DATA) + "/../../src/eval/weights.cpp"));
 
-    const ToolRun tuned = runTool("tune -i 100 -t 2 -o '" + dir.file("new.cpp") + "' '" + dir.file("data.txt") + "'");
+    const ToolRun tuned =
+        runTool("tune -i 100 -t 2 -m 20 -o '" + dir.file("new.cpp") + "' '" + dir.file("data.txt") + "'");
     ASSERT_EQ(tuned.status, 0) << tuned.output;
     const double before = numberAfter(tuned.output, "Error before: ");
     const double after = numberAfter(tuned.output, "Error after: ");
