@@ -93,7 +93,7 @@ int16_t traceEvaluation(EvalTrace& trace);
 int16_t fullEvaluate();
 uint64_t fullPawnCacheBytes();
 
-// The design's evaluation split by colour, from outside the search: each
+// The stepped evaluation split by colour, from outside the search: each
 // side's total in its own favour.
 void sideTotals(int& white, int& black);
 

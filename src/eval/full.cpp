@@ -30,7 +30,7 @@ const int WeightGroupCount = int(std::size(WeightGroups));
 
 namespace {
 
-// As the design's evaluation: far inside the mate scores.
+// As in the stepped evaluation: far inside the mate scores.
 constexpr int EvaluationLimit = 7000;
 
 constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
@@ -101,7 +101,7 @@ template <Colour Us, bool Tracing> void pawnTerms(Tally<Tracing>& tally, Bitboar
     }
 }
 
-// The pawns' part of the score, cached by the two pawn sets as the design's
+// The pawns' part of the score, cached by the two pawn sets as the stepped
 // evaluation caches its own: most moves leave every pawn where it stood.
 struct FullPawnEntry {
     Bitboard pawns[2];
