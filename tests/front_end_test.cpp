@@ -180,8 +180,8 @@ TEST(NoClock, TheOwnClockCountsDown) {
         for (int i = 0; i < step.moves; ++i)
             chargeOwnClock(step.spentMs);
         readOwnClock();
-        EXPECT_EQ(moveBudgetMs, step.budgetMs);
-        EXPECT_FALSE(clockKnown);
+        EXPECT_EQ(timeControl.moveBudgetMs, step.budgetMs);
+        EXPECT_FALSE(timeControl.clockKnown);
     }
     resetClock();
 }

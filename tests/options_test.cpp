@@ -67,7 +67,7 @@ TEST_F(FullClockBudget, SharesTheClockAmongTheMovesLeft) {
         setLevel(c.moves, "5", "0");
         setClock(30000);
         budgetForTheWholeClock(c.moveNumber);
-        EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
+        EXPECT_EQ(timeControl.moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
     }
 }
 

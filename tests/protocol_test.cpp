@@ -88,26 +88,26 @@ TEST_F(ClockSettings, BudgetFollowsTheClockAndTheLevel) {
     for (const ClockCase& c : cases) {
         setLevel(c.moves, "5", c.increment);
         setClock(c.centiseconds);
-        EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " " << c.increment << " " << c.centiseconds;
+        EXPECT_EQ(timeControl.moveBudgetMs, c.budgetMs) << c.moves << " " << c.increment << " " << c.centiseconds;
     }
 }
 
 TEST_F(ClockSettings, LevelFieldsThatAreNotNumbersChangeNothing) {
     setLevel("40", "0:30", "0");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 0u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 0u);
     setLevel("x", "1", "y");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 0u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 0u);
     setLevel("0", "0:02", "0.5");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 500u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 500u);
 }
 
 TEST_F(ClockSettings, NoMoveMaySpendTheWholeClock) {
     for (long centiseconds : {0L, 10L, 300L, 3000L, 30000L}) {
         setClock(centiseconds);
-        EXPECT_LT(spendableMs(), std::max<uint32_t>(clockMs, 1u)) << centiseconds;
+        EXPECT_LT(spendableMs(), std::max<uint32_t>(timeControl.clockMs, 1u)) << centiseconds;
     }
 }
 
