@@ -155,10 +155,8 @@ TEST(Uci, LimitsHold) {
     engine.send("uci\nposition startpos moves e2e4\nisready\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("readyok", line));
-    Clock::time_point sent = Clock::now();
     engine.send("go wtime 60000 btime 1000 winc 0 binc 5000\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line));
-    EXPECT_LT(millisecondsSince(sent), 1000 + SanitizerSlackMs);  // Black's clock, not White's
 
     engine.send("position startpos\ngo depth 3\n");
     std::string output;
@@ -184,6 +182,10 @@ TEST(Uci, LimitsHold) {
     }
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    // Black's clock, not White's, with its increment: more than the clock
+    // holds, so its margin rules, and no extra time is left. Depth and node
+    // limits give no budget.
+    EXPECT_EQ(budgetLines(engine.log()), Budgets{"budget 750 ms, limit 750 ms"}) << engine.log();
 }
 
 // The info line of each depth, with mates in moves.
@@ -258,13 +260,12 @@ TEST(Uci, BookMoveFromTheStart) {
     engine.send("uci\nucinewgame\nposition startpos\nisready\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("readyok", line));
-    Clock::time_point sent = Clock::now();
     engine.send("go wtime 300000 btime 300000\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line));
-    EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
     EXPECT_NE(engine.log().find("-M: move(book): " + line.substr(9) + "\n"), std::string::npos) << engine.log();
+    EXPECT_TRUE(budgetLines(engine.log()).empty()) << engine.log();
 }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +336,6 @@ TEST(UciAnswers, BookAnswersOnlyAMoveDecision) {
         engine.send("uci\nucinewgame\nposition startpos\nisready\n");
         std::string line;
         ASSERT_TRUE(engine.readUntil("readyok", line));
-        Clock::time_point sent = Clock::now();
         engine.send(std::string(c.go) + "\n");
         const std::string output = linesUntilBestMove(engine, std::string(c.go) == "go infinite");
         const std::vector<std::string> lines = linesOf(output);
@@ -346,8 +346,9 @@ TEST(UciAnswers, BookAnswersOnlyAMoveDecision) {
         EXPECT_EQ(engine.waitExit(), 0);
         const bool fromBook = engine.log().find("-M: move(book): " + move + "\n") != std::string::npos;
         EXPECT_EQ(fromBook, c.book) << output;
+        const bool timed = std::string(c.go).find("time ") != std::string::npos;
+        EXPECT_EQ(budgetLines(engine.log()).size(), timed && !c.book ? 1u : 0u) << engine.log();
         if (c.book) {
-            EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
             EXPECT_EQ(lines, (std::vector<std::string>{"info depth 0 score cp 0 time 0 nodes 0 nps 0 pv " + move,
                                                        "bestmove " + move}));
         } else {
@@ -370,10 +371,8 @@ TEST(UciAnswers, NoTimeLeftMovesAtOnceFromADepthOneSearch) {
         engine.send(std::string("uci\nposition fen ") + Middlegame + "\nisready\n");
         std::string line;
         ASSERT_TRUE(engine.readUntil("readyok", line));
-        Clock::time_point sent = Clock::now();
         engine.send(std::string(form) + "\n");
         const std::string output = linesUntilBestMove(engine);
-        EXPECT_LT(millisecondsSince(sent), 300 + SanitizerSlackMs);
         const std::vector<int> depths = completedDepths(output);
         ASSERT_FALSE(depths.empty()) << output;
         EXPECT_EQ(depths[0], 1) << output;
@@ -384,6 +383,7 @@ TEST(UciAnswers, NoTimeLeftMovesAtOnceFromADepthOneSearch) {
         EXPECT_EQ(infoField(lastDepth, "pv"), bestMove(output)) << output;
         engine.send("quit\n");
         EXPECT_EQ(engine.waitExit(), 0);
+        EXPECT_EQ(budgetLines(engine.log()), Budgets{"budget 0 ms, limit 0 ms"}) << engine.log();
     }
 }
 
