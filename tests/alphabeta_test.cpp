@@ -13,9 +13,11 @@
 
 namespace {
 
-// The node's record: the one above it holds the move that led here, as in
-// the search.
-PlyRecord* const Node = thisThread.plyStack + 2;
+// A node's record, by its distance from the root: the record above it holds
+// the move that led there, as in the search. Most tests search one ply below
+// the root.
+PlyRecord* nodeAt(int ply) { return thisThread.plyStack + 1 + ply; }
+PlyRecord* const Node = nodeAt(1);
 
 class NodeSearch : public SearchTest {
 protected:
@@ -25,16 +27,17 @@ protected:
     }
 
     // Sets the position up and plays the move from it as the search would,
-    // making the node's record current.
-    static void reach(const char* fen, Move lastMove) {
+    // making the record of the node, this many plies from the root, current.
+    static void reach(const char* fen, Move lastMove, int ply = 1) {
         ASSERT_TRUE(setupPosition(fen)) << fen;
-        PlyRecord* parent = Node - 1;
+        PlyRecord* node = nodeAt(ply);
+        PlyRecord* parent = node - 1;
         saveUndoBlock(parent->undo);
         makeMove(lastMove, parent->undo);
         parent->moves[0] = {0, lastMove};
         parent->current = parent->moves;
-        thisThread.currentPly = Node;
-        Node->needsMoves = 1;
+        thisThread.currentPly = node;
+        node->needsMoves = 1;
     }
 
     // Writes an entry for the current position straight into slot 0.
@@ -88,18 +91,17 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
 
 TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
     struct Case {
-        uint32_t rootDepth;
+        int ply;
         int16_t qdepth;
         int16_t score;
     };
-    const Case cases[] = {{4, -2, -8094}, {1, 0, -8099}, {10, -7, -8083}};
+    const Case cases[] = {{6, -2, -8094}, {1, 0, -8099}, {17, -7, -8083}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "root depth " << c.rootDepth << ", qdepth " << c.qdepth);
+        SCOPED_TRACE(testing::Message() << "ply " << c.ply << ", qdepth " << c.qdepth);
         clearHashTable();
-        reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8));
-        thisThread.rootDepth = c.rootDepth;
+        reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8), c.ply);
         EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
-        EXPECT_EQ(Node->best, &Node->placeholder);
+        EXPECT_EQ(nodeAt(c.ply)->best, &nodeAt(c.ply)->placeholder);
         // The table counts the mate from the entry's own position: mated here.
         const HashEntry* slot = probed();
         ASSERT_NE(slot, nullptr);
@@ -143,7 +145,7 @@ TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
 TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     struct Case {
         const char* name;
-        uint32_t rootDepth;  // the node searches depth 2
+        int ply;  // the node searches depth 2
         int depth;
         Bound bound;
         int16_t score;
@@ -151,30 +153,30 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     };
     // The window is -100, 100.
     const Case cases[] = {
-        {"exact of the same depth", 3, 2, Exact, 37, true},  {"exact, deeper", 3, 5, Exact, 37, true},
-        {"exact, shallower", 3, 1, Exact, 37, false},        {"lower bound at beta", 3, 2, LowerBound, 100, true},
-        {"lower bound inside", 3, 2, LowerBound, 37, false}, {"upper bound at alpha", 3, 2, UpperBound, -100, true},
-        {"upper bound inside", 3, 2, UpperBound, 37, false}, {"at the root", 2, 5, Exact, 37, false},
+        {"exact of the same depth", 1, 2, Exact, 37, true},  {"exact, deeper", 1, 5, Exact, 37, true},
+        {"exact, shallower", 1, 1, Exact, 37, false},        {"lower bound at beta", 1, 2, LowerBound, 100, true},
+        {"lower bound inside", 1, 2, LowerBound, 37, false}, {"upper bound at alpha", 1, 2, UpperBound, -100, true},
+        {"upper bound inside", 1, 2, UpperBound, 37, false}, {"at the root", 0, 5, Exact, 37, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
-        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1), c.ply);
         remember(c.depth, c.bound, c.score, encode(E8, D7));
-        thisThread.rootDepth = c.rootDepth;
         thisThread.nodes = 0;
-        Node->listEnd = Node->moves;
+        PlyRecord* const node = nodeAt(c.ply);
+        node->listEnd = node->moves;
         const int16_t score = alphaBeta(2, -100, 100);
         if (c.decides) {
             EXPECT_EQ(score, c.score);
-            EXPECT_EQ(Node->best, &Node->placeholder);
-            EXPECT_EQ(Node->placeholder.score, c.score);
-            EXPECT_EQ(Node->needsMoves, 1);
-            EXPECT_EQ(Node->listEnd, Node->moves);
+            EXPECT_EQ(node->best, &node->placeholder);
+            EXPECT_EQ(node->placeholder.score, c.score);
+            EXPECT_EQ(node->needsMoves, 1);
+            EXPECT_EQ(node->listEnd, node->moves);
             EXPECT_EQ(thisThread.nodes, 0u);
         } else {
             EXPECT_GT(thisThread.nodes, 0u);
-            EXPECT_NE(Node->best, &Node->placeholder);
+            EXPECT_NE(node->best, &node->placeholder);
         }
     }
 }
@@ -194,9 +196,8 @@ TEST_F(NodeSearch, TableMatesAreCountedFromTheEntrysPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
-        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1), 3);
         remember(5, Exact, c.stored, encode(E8, D7));
-        thisThread.rootDepth = 5;
         EXPECT_EQ(alphaBeta(2, -8100, 8100), c.found);
     }
 }
@@ -221,7 +222,6 @@ TEST_F(NodeSearch, HashMoveGoesFirstEvenWhenItIsAKiller) {
             remember(0, UpperBound, 0, c.hashMove);
         Node->killer1 = c.killer1;
         Node->killer2 = c.killer2;
-        thisThread.rootDepth = 2;
         alphaBeta(1, -8100, 8100);
         // Selection swaps each move searched to the front of the rest.
         EXPECT_EQ(Node->moves[0].move, c.first);
@@ -254,7 +254,6 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         remember(Depth - 1, UpperBound, 0, e4);
         const HashEntry entry = *probed();
         Node->killer1 = d4;
-        thisThread.rootDepth = Depth + 1;
         thisThread.nodes = 0;
         const Position before = pos;
 
@@ -297,7 +296,8 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
     const auto search = [&](const Case& c, bool withBook) {
         clearHashTable();
         clearKillersAndHistory();
-        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8));
+        // At the root.
+        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8), 0);
         if (withBook) {
             UndoBlock undo;
             saveUndoBlock(undo);
@@ -310,9 +310,8 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
             });
             unmakeMove(e4, undo);
         }
-        thisThread.rootDepth = uint32_t(c.depth);
         const int16_t score = alphaBeta(c.depth, -8100, 8100);
-        return ScoredMove{score, Node->best->move};
+        return ScoredMove{score, nodeAt(0)->best->move};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
