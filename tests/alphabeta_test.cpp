@@ -321,3 +321,34 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
         EXPECT_EQ(withBook.move, plain.move);
     }
 }
+
+// The selective parts at a mate's window: Black, to move, is mated next
+// move whatever it plays (Rd8#), though the static score, a knight against a
+// rook, is far above any mated bound. Neither the static score's cut nor a
+// pass may claim the node escapes the mate.
+TEST_F(NodeSearch, SelectiveSearchKeepsAMateAtAMatedWindow) {
+    searchRoot.selective = true;
+    struct Case {
+        const char* name;
+        int16_t alpha, beta;
+    };
+    // Mated at ply 3: Black's move, Rd8+, and no evasion.
+    constexpr int16_t Mated = -(MateScore - 3);
+    const Case cases[] = {
+        {"the full window", -8100, 8100},
+        {"a null window at the mate", Mated, int16_t(Mated + 1)},
+        {"a null window just above it", int16_t(Mated + 1), int16_t(Mated + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int depth : {2, 3}) {
+            clearHashTable();
+            reach("7k/5K1p/7P/8/8/8/3R4/n7 w - -", encode(D2, D1));
+            const int16_t score = alphaBeta(depth, c.alpha, c.beta);
+            if (c.alpha < Mated)
+                EXPECT_EQ(score, Mated) << depth;
+            else
+                EXPECT_LE(score, c.alpha) << depth;
+        }
+    }
+}
