@@ -57,6 +57,17 @@ std::string bestMoveOf(const std::string& output) {
     return "";
 }
 
+// Whether the move is legal in the position of a UCI "position" command.
+bool legalInUciPosition(const std::string& command, const std::string& move) {
+    const std::string startpos = "position startpos", fen = "position fen ";
+    const size_t moves = command.find(" moves ");
+    const std::string played = moves == std::string::npos ? "" : command.substr(moves + 7);
+    const std::string setup = command.substr(0, moves);
+    if (setup == startpos)
+        return legalAfter(StartFen, played, move);
+    return setup.rfind(fen, 0) == 0 && legalAfter(setup.substr(fen.size()).c_str(), played, move);
+}
+
 // Runs UCI commands and reads up to the best move of the last go.
 std::string uciUntilBestMove(EngineProcess& engine, const std::string& input) {
     engine.send(input);
@@ -72,26 +83,33 @@ std::string uciUntilBestMove(EngineProcess& engine, const std::string& input) {
 }  // namespace
 
 // Each depth's lines come numbered 1 to N, best first, each with its own
-// move, as many as there are moves when they are fewer; the best move is line
-// 1's. One line shows no number at all.
+// legal move, as many as there are moves when they are fewer; the best move
+// is line 1's. One line shows no number at all. With several threads the
+// helpers search the lines too, a chosen set of moves as well, and are idle
+// when the search ends.
 TEST(MultiPv, UciShowsEachDepthsLinesBestFirst) {
     struct Case {
         const char* position;
         int lines;
         size_t shown;
+        int threads = 1;
+        const char* go = "go depth 5";
     };
     const Case cases[] = {
         {"position startpos moves e2e4 e7e5", 3, 3},
         {"position fen 7k/8/8/8/8/8/P7/K7 b - -", 5, 3},  // three king moves
         {"position startpos", 1, 1},
+        {"position startpos moves e2e4 e7e5", 3, 3, 2, "go depth 6"},
+        {"position startpos moves e2e4 e7e5", 4, 4, 4, "go depth 6"},
+        {"position startpos moves d2d4", 1, 1, 2, "go depth 6 searchmoves d7d5 g8f6 e7e6"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.position);
+        SCOPED_TRACE(std::string(c.position) + ", " + std::to_string(c.threads) + " threads, " + c.go);
         EngineProcess engine;
         ASSERT_TRUE(engine.started());
-        const std::string output =
-            uciUntilBestMove(engine, "uci\nsetoption name MultiPV value " + std::to_string(c.lines) + "\n" +
-                                         c.position + "\ngo depth 5\n");
+        const std::string output = uciUntilBestMove(
+            engine, "uci\nsetoption name MultiPV value " + std::to_string(c.lines) + "\nsetoption name Threads value " +
+                        std::to_string(c.threads) + "\n" + c.position + "\n" + c.go + "\n");
         const std::vector<UciLine> lines = uciLines(output);
         ASSERT_FALSE(lines.empty()) << output;
         const int last = lines.back().depth;
@@ -105,6 +123,7 @@ TEST(MultiPv, UciShowsEachDepthsLinesBestFirst) {
             for (size_t k = 0; k < atDepth.size(); ++k) {
                 EXPECT_EQ(atDepth[k].number, c.lines > 1 ? int(k + 1) : 0);
                 EXPECT_TRUE(moves.insert(atDepth[k].firstMove).second);
+                EXPECT_TRUE(legalInUciPosition(c.position, atDepth[k].firstMove)) << atDepth[k].firstMove;
                 if (k > 0) {
                     EXPECT_LE(atDepth[k].score, atDepth[k - 1].score);
                 }
@@ -115,6 +134,13 @@ TEST(MultiPv, UciShowsEachDepthsLinesBestFirst) {
         }
         if (c.lines == 1) {
             EXPECT_EQ(output.find("multipv"), std::string::npos);
+        }
+        engine.send("quit\n");
+        EXPECT_EQ(engine.waitExit(), 0);
+        const std::string log = engine.log();
+        EXPECT_EQ(log.find("helpers idle") != std::string::npos, c.threads > 1) << log;
+        if (c.threads > 1) {
+            EXPECT_NE(log.find("-E: " + std::to_string(c.threads - 1) + " helpers idle"), std::string::npos) << log;
         }
     }
 }

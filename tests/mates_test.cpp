@@ -103,6 +103,37 @@ bool setUp(const std::string& fen, const std::vector<std::string>& moves = {}) {
     return true;
 }
 
+// The line from the position set up keeps to a mate at exactly the
+// distance (as UCI counts it) against the best defence, as far as it goes:
+// each mating move leaves a mate one move nearer and none nearer still, and
+// each defence is the longest there is. A line as long as its mate ends in it.
+testing::AssertionResult keepsToTheMate(const std::string& fen, const std::vector<std::string>& before,
+                                        const std::vector<std::string>& line, int distance) {
+    if (!setUp(fen, before))
+        return testing::AssertionFailure() << "the position does not set up";
+    int left = std::abs(distance);  // the mating side's moves to the mate
+    bool mating = distance > 0;
+    std::string played;
+    for (const std::string& move : line) {
+        const Move m = textToMove(move.c_str());
+        if (!m || !isLegalMove(m) || !playGameMove(m))
+            return testing::AssertionFailure() << move << " is no legal move after" << played;
+        played += " " + move;
+        if (mating) {
+            --left;
+            if (!matedWithin(left) || (left > 0 && matedWithin(left - 1)))
+                return testing::AssertionFailure() << "no mate in " << left << " after" << played;
+        } else if (left == 0 || !mates(left) || mates(left - 1)) {
+            return testing::AssertionFailure() << "no longest defence:" << played;
+        }
+        mating = !mating;
+    }
+    const size_t plies = distance > 0 ? size_t(2 * distance - 1) : size_t(-2 * distance);
+    if (line.size() >= plies && !matedWithin(0))
+        return testing::AssertionFailure() << "no mate at the end of" << played;
+    return testing::AssertionSuccess();
+}
+
 struct MateCase {
     const char* fen;
     int distance;  // as UCI counts it
@@ -160,6 +191,30 @@ TEST(Mates, ClaimedAtTheirExactDistance) {
     }
 }
 
+// Every line shown with a mate score walks to that mate against the best
+// defence, with one line and with several, each checked by the plain search
+// (the later lines' longer mates as far as it stays quick).
+TEST(Mates, LinesWalkToTheirMateAgainstTheBestDefence) {
+    constexpr int MostCheckedMoves = 5;
+    for (int lines : {1, 3})
+        for (const MateCase& c : Mates) {
+            SCOPED_TRACE(std::string(c.fen) + ", MultiPV " + std::to_string(lines));
+            EngineProcess engine;
+            ASSERT_TRUE(engine.started());
+            engine.send("uci\nsetoption name MultiPV value " + std::to_string(lines) + "\nposition fen " + c.fen +
+                        "\ngo depth " + std::to_string(2 * std::abs(c.distance) + 1) + "\n");
+            const Search search = readSearch(engine, true);
+            ASSERT_FALSE(search.reports.empty());
+            for (const Report& r : search.reports) {
+                if (r.mate && std::abs(r.score) <= MostCheckedMoves) {
+                    EXPECT_TRUE(keepsToTheMate(c.fen, {}, r.line, r.score)) << "depth " << r.depth;
+                }
+            }
+            engine.send("quit\n");
+            EXPECT_EQ(engine.waitExit(), 0);
+        }
+}
+
 // King and rook against king, a mate in five, played out by one engine for
 // both sides with its table kept between the moves. Every mate it claims is
 // there within the claimed distance, the winner's distance never grows, and
@@ -200,6 +255,7 @@ TEST(Mates, SelfPlayKeepsEveryClaim) {
             ++winnerMoves;
         }
         ASSERT_TRUE(isLegalMove(textToMove(search.move.c_str()))) << search.move;
+        EXPECT_TRUE(keepsToTheMate(start, moves, last.line, last.score));
         moves.push_back(search.move);
     }
     ASSERT_TRUE(setUp(start, moves));

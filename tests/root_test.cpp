@@ -351,7 +351,7 @@ TEST(PrincipalVariation, FollowsSlotZeroAndSaysHowItEnds) {
         thisThread.currentPly = thisThread.plyStack + 1;
         char text[64];
         std::memset(text, 'x', sizeof text);
-        principalVariation(text, c.count);
+        principalVariation(text, c.count, 0);
         EXPECT_STREQ(text, c.text);
         EXPECT_STREQ(positionDifference(before, pos), "");
         EXPECT_EQ(pos.historyTop, top);
@@ -382,7 +382,7 @@ TEST(PrincipalVariation, PassesACastlingAsTheSearchDoes) {
     const Position before = pos;
     thisThread.currentPly = thisThread.plyStack + 1;
     char text[64];
-    principalVariation(text, 10);
+    principalVariation(text, 10, 0);
     EXPECT_STREQ(text, "e1g1 a8d8 a1b1 NOE ");
     EXPECT_STREQ(positionMismatch(), "");
     EXPECT_STREQ(positionDifference(before, pos), "");

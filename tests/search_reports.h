@@ -14,6 +14,7 @@ struct Report {
     bool mate = false;
     int score = 0;  // moves to mate, negative when mated; centipawns otherwise
     std::string firstMove;
+    std::vector<std::string> line;  // every move shown, the first one included
 };
 
 // "info depth D score mate N|cp X ... pv MOVES".
@@ -23,14 +24,17 @@ inline bool parseInfo(const std::string& line, Report& r) {
     if (!(words >> word) || word != "info")
         return false;
     bool scored = false;
+    r.line.clear();
     while (words >> word) {
         if (word == "depth")
             words >> r.depth;
         else if (word == "score" && words >> kind >> r.score)
             scored = true, r.mate = kind == "mate";
         else if (word == "pv")
-            words >> r.firstMove;
+            for (std::string move; words >> move;)
+                r.line.push_back(move);
     }
+    r.firstMove = r.line.empty() ? "" : r.line[0];
     return scored;
 }
 
@@ -40,7 +44,10 @@ inline bool parseThinking(const std::string& line, Report& r) {
     long score, time, nodes;
     if (!(words >> r.depth >> score >> time >> nodes))
         return false;
-    words >> r.firstMove;
+    r.line.clear();
+    for (std::string move; words >> move;)
+        r.line.push_back(move);
+    r.firstMove = r.line.empty() ? "" : r.line[0];
     r.mate = score >= 100000 || score <= -100000;
     r.score = int(!r.mate ? score : score > 0 ? score - 100000 : score + 100000);
     return true;

@@ -95,6 +95,6 @@ int runBenchSelective(int argc, char** argv) {
 }
 
 int runBenchLines(int argc, char** argv) {
-    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4, 1,
-                          long(DefaultHashMegabytes));
+    return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4,
+                          argc > 2 ? std::atoi(argv[2]) : 1, long(DefaultHashMegabytes));
 }

@@ -18,7 +18,8 @@ static const Subcommand Subcommands[] = {
     {"divide", runDivide, "divide \"<FEN>\" <depth>          perft split by root move"},
     {"bench", runBench, "bench [depth] [threads] [hash]  fixed positions searched; last line is the node total"},
     {"bench-selective", runBenchSelective, "bench-selective [depth]         the same with Selective search on"},
-    {"bench-multipv", runBenchLines, "bench-multipv [depth] [lines]   the same with several lines (default 4)"},
+    {"bench-multipv", runBenchLines,
+     "bench-multipv [depth] [lines] [threads]  the same with several lines (default 4)"},
     {"makebook", runMakebook, "makebook <source> <book>        compile opening lines into Trovik.book"},
 };
 

@@ -202,9 +202,97 @@ static void playTableMoves(const ScoredMove* ranked, int lines) {
 // little time to be worth a line.
 constexpr uint32_t LoggedDepth = 5;
 
+// One depth of several lines: the root searched once for each line, among
+// the moves that no earlier line of the depth took, each in an aspiration
+// window around its score of the depth before, when there is one. Each
+// line's move then goes to the list's tail, out of the next line's reach.
+// The first thread reads each line's variation out at once, before another
+// line's search overwrites the table's entries along it. The count of lines
+// found, their results in the thread's lines; -1 when stopped first.
+static int searchLinesAtDepth(ScoredMove* end, int lineCount, const int16_t* lastScores) {
+    PlyRecord* root = thisThread.plyStack + 1;
+    int found = 0;
+    for (int k = 0; k < lineCount; ++k) {
+        root->listEnd = end - k;
+        int16_t alpha = -MateScore, beta = MateScore, score;
+        if (lastScores) {
+            alpha = int16_t(lastScores[k] - AspirationWindow);
+            beta = int16_t(lastScores[k] + AspirationWindow);
+        }
+        if (!searchIteration(alpha, beta, score))
+            return -1;
+        const Move move = root->best->move;
+        SearchedLine& line = thisThread.lines[k];
+        line.result = {score, move};
+        ++found;
+        if (move == 0) {
+            // No move, allowed or at all, or a root drawn already.
+            if (thisThread.helper)
+                break;
+            if (Move fallback = firstAllowedMove())
+                writeMoveAndLine(line.variation, fallback, 0, 0);
+            else
+                endVariation(line.variation, score == 0 ? VariationEndDraw : VariationEndMate);
+            break;
+        }
+        if (!thisThread.helper)
+            writeMoveAndLine(line.variation, move, int(thisThread.rootDepth) - 1, score);
+        std::swap(*root->best, end[-k - 1]);
+    }
+    return found;
+}
+
+// The lines found, best first; a line that scores the same as an earlier
+// one stays after it.
+static void rankLines(int found, int* order) {
+    for (int i = 0; i < found; ++i) {
+        int j = i;
+        for (; j > 0 && thisThread.lines[order[j - 1]].result.score < thisThread.lines[i].result.score; --j)
+            order[j] = order[j - 1];
+        order[j] = i;
+    }
+}
+
+// The root's list for several lines: the moves allowed, legal ones only, so
+// that each line's search finds a move while any is left. The number of
+// lines to search: at least one, so that a root without a move allowed is
+// found mated or stalemated, as one without legal moves.
+static int prepareLines(PlyRecord* root, ScoredMove*& end) {
+    end = allowedMoveList(root->moves);
+    root->needsMoves = 0;
+    const int moveCount = int(end - root->moves);
+    thisThread.rootMoveCount = uint32_t(moveCount);
+    return std::max(1, std::min(searchRoot.lines, moveCount));
+}
+
+// A helper's several lines: the first thread's depths, without a word to
+// anyone, until stopped, at the depth limit, or once every line is a mate.
+static void helperLines(PlyRecord* root) {
+    ScoredMove* end;
+    const int lineCount = prepareLines(root, end);
+    int16_t lineScores[MaxLines];
+    int order[MaxLines];
+    const uint32_t startDepth = thisThread.rootDepth;
+    for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
+        thisThread.selDepth = 0;
+        const int found = searchLinesAtDepth(end, lineCount, thisThread.rootDepth > startDepth ? lineScores : nullptr);
+        if (found < 0)
+            break;
+        rankLines(found, order);
+        bool allMates = true;
+        for (int i = 0; i < found; ++i) {
+            lineScores[i] = thisThread.lines[order[i]].result.score;
+            allMates = allMates && isMateWithin(lineScores[i], thisThread.rootDepth);
+        }
+        thisThread.result = thisThread.lines[order[0]].result;
+        if (allMates || thisThread.result.move == 0)
+            break;
+    }
+}
+
 // A helper's iterative deepening: the same iterations without a word to
-// anyone. It ends when stopped, at the depth limit, or when more depth cannot
-// change its result.
+// anyone, over one line or several as the first thread's. It ends when
+// stopped, at the depth limit, or when more depth cannot change its result.
 void helperSearch(uint32_t depth) {
     PlyRecord* root = thisThread.plyStack + 1;
     thisThread.plyStack[0].best = thisThread.plyStack[0].moves;
@@ -212,10 +300,15 @@ void helperSearch(uint32_t depth) {
     thisThread.stopsHonoured = true;
     thisThread.nodeCheckpoint = thisThread.nodes + HelperCheckpointNodes;
     thisThread.currentPly = root;
+    thisThread.rootDepth = depth;
+    if (!rootSlotUsed()) {
+        helperLines(root);
+        thisThread.currentPly = thisThread.plyStack;
+        return;
+    }
     root->needsMoves = 1;
     int16_t alpha = -MateScore, beta = MateScore;
-    for (thisThread.rootDepth = depth; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped();
-         ++thisThread.rootDepth) {
+    for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
         int16_t score;
         thisThread.selDepth = 0;
         if (!searchIteration(alpha, beta, score))
@@ -342,7 +435,8 @@ static void searchOneLine() {
         resultDepth = thisThread.rootDepth;
         completeIteration();
         if (thisThread.rootDepth >= LoggedDepth || iterationReport)
-            resultVariation(thisThread.variationText, thisThread.result.move, int(thisThread.rootDepth));
+            resultVariation(thisThread.variationText, thisThread.result.move, int(thisThread.rootDepth),
+                            thisThread.result.score);
         if (thisThread.rootDepth >= LoggedDepth)
             logEntry("-E:N= ", totalSearchNodes(), "\t", thisThread.rootDepth, ":\t", score, "\t",
                      thisThread.variationText);
@@ -381,7 +475,7 @@ static void searchOneLine() {
     // The last line shown names the move the search leaves, with its score.
     if (iterationReport && thisThread.result.move != 0 &&
         (!reported || shown.move != thisThread.result.move || shown.score != thisThread.result.score)) {
-        resultVariation(thisThread.variationText, thisThread.result.move, int(resultDepth));
+        resultVariation(thisThread.variationText, thisThread.result.move, int(resultDepth), thisThread.result.score);
         iterationReport(resultDepth, thisThread.selDepth, thisThread.result.score, totalSearchNodes(),
                         thisThread.variationText);
     }
@@ -407,16 +501,8 @@ void iterativeDeepening() {
 static void searchLines() {
     PlyRecord* root = thisThread.plyStack + 1;
     startRoot();
-    // The root's list: the moves allowed, legal ones only, so that each line
-    // search finds a move while any is left. Each line's move then goes to
-    // the list's tail, out of the next line's reach.
-    ScoredMove* const end = allowedMoveList(root->moves);
-    root->needsMoves = 0;
-    const int moveCount = int(end - root->moves);
-    thisThread.rootMoveCount = uint32_t(moveCount);
-    // Without any move allowed, the one search finds the position mated or
-    // stalemated, as one without legal moves.
-    const int lineCount = std::max(1, std::min(searchRoot.lines, moveCount));
+    ScoredMove* end;
+    const int lineCount = prepareLines(root, end);
 
     thisThread.stopsHonoured = false;
     mateFlag = 0;
@@ -428,50 +514,17 @@ static void searchLines() {
         return;
     }
 
+    const uint32_t helpers = startHelpers(thisThread.rootDepth);
     int16_t lineScores[MaxLines];  // the last completed depth's, best first
     int order[MaxLines];           // the depth's lines, best first
     const uint32_t startDepth = thisThread.rootDepth;
     bool settled = false;
     for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
         thisThread.selDepth = 0;
-        int found = 0;
-        bool complete = true;
-        for (int k = 0; k < lineCount; ++k) {
-            root->listEnd = end - k;
-            int16_t alpha = -MateScore, beta = MateScore, score;
-            if (thisThread.rootDepth > startDepth) {
-                alpha = int16_t(lineScores[k] - AspirationWindow);
-                beta = int16_t(lineScores[k] + AspirationWindow);
-            }
-            if (!searchIteration(alpha, beta, score)) {
-                complete = false;
-                break;
-            }
-            const Move move = root->best->move;
-            SearchedLine& line = thisThread.lines[k];
-            line.result = {score, move};
-            ++found;
-            if (move == 0) {
-                // No move, allowed or at all, or a root drawn already.
-                if (Move fallback = firstAllowedMove())
-                    writeMoveAndLine(line.variation, fallback, 0);
-                else
-                    endVariation(line.variation, score == 0 ? VariationEndDraw : VariationEndMate);
-                break;
-            }
-            writeMoveAndLine(line.variation, move, int(thisThread.rootDepth) - 1);
-            std::swap(*root->best, end[-k - 1]);
-        }
-        if (!complete)
+        const int found = searchLinesAtDepth(end, lineCount, thisThread.rootDepth > startDepth ? lineScores : nullptr);
+        if (found < 0)
             break;
-
-        // Best first; a line that scores the same as an earlier one stays after it.
-        for (int i = 0; i < found; ++i) {
-            int j = i;
-            for (; j > 0 && thisThread.lines[order[j - 1]].result.score < thisThread.lines[i].result.score; --j)
-                order[j] = order[j - 1];
-            order[j] = i;
-        }
+        rankLines(found, order);
         thisThread.result = thisThread.lines[order[0]].result;
         completeIteration();
         bool allMates = true;
@@ -503,6 +556,9 @@ static void searchLines() {
     }
 
     thisThread.stopsHonoured = true;
+    stopHelpers();
+    if (helpers)
+        logEntry("-E: ", helpers, " helpers idle");
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
     if (!settled)
         logEntry("-E:NF= ", totalSearchNodes());

@@ -334,13 +334,19 @@ ScoredMove searchResult();
 extern int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta);
 // The principal variation, walked through the table for at most count
 // moves, as text: each move followed by a blank, and the walk cut short by
-// one of the marks below when the table has no move to go on with.
-void principalVariation(char* text, int count);
-// The move, then the table's line of count moves from the position it leads to.
-void writeMoveAndLine(char* text, Move move, int count);
+// one of the marks below when the table has no move to go on with. A line
+// shown with a mate score keeps to that mate: given the position's score
+// (for its side to move, counted from it), the walk ends before a move to a
+// position that the table does not hold at the mate's distance left, or that
+// is not the mate itself when none is left, so that the line never strays
+// from the mate's best play on either side.
+void principalVariation(char* text, int count, int16_t score);
+// The move, then the table's line of count moves from the position it leads
+// to; the score is the position's, before the move, as above.
+void writeMoveAndLine(char* text, Move move, int count, int16_t score);
 // The line shown for a root result: its move, then the table's line after it.
 // The root's own entry may name another move, of a deeper earlier search.
-void resultVariation(char* text, Move move, int count);
+void resultVariation(char* text, Move move, int count, int16_t score);
 // A variation that is only this mark and a blank.
 void endVariation(char* text, const char* mark);
 // The table's move for a position, trusted only when it is legal there: a
