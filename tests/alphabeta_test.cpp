@@ -352,3 +352,56 @@ TEST_F(NodeSearch, SelectiveSearchKeepsAMateAtAMatedWindow) {
         }
     }
 }
+
+// A pass that cuts where no move does: after 1.Kh6 Black, to move, is in
+// zugzwang and loses material whatever it plays, while the static score
+// reaches beta and so does the reduced search after a pass. From the
+// verifying depth on, the node itself, searched shallower, must confirm the
+// pass's cut; here it does not, and the node fails low as the full-width
+// search does.
+TEST_F(NodeSearch, NullMoveVerificationKeepsAZugzwangsFailLow) {
+    struct Case {
+        int depth;
+        int16_t beta;
+    };
+    const Case cases[] = {{8, -100}, {8, -50}, {9, -100}, {9, -50}};
+    const auto search = [](const Case& c, bool selective) {
+        searchRoot.selective = selective;
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - -", encode(G5, H6));
+        EXPECT_GE(evaluate(), c.beta);
+        return alphaBeta(c.depth, int16_t(c.beta - 1), c.beta);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", beta " << c.beta);
+        EXPECT_LT(search(c, false), c.beta);
+        EXPECT_LT(search(c, true), c.beta);
+    }
+}
+
+// A late quiet move reduced: White mates in two with 1.Kf7 Kh7 2.Rh1#, a
+// king move that comes late in the order, and every other move is known from
+// the table to lose. The reduced search cannot see the mate but beats alpha,
+// so the move is searched again at full depth, and with the full window:
+// the node's score is the mate's.
+TEST_F(NodeSearch, ReducedMoveThatBeatsAlphaIsSearchedAgainAtFullDepth) {
+    searchRoot.selective = true;
+    const Move kf7 = encode(F6, F7);
+    reach("6k1/8/5K2/8/8/8/8/6R1 b - -", encode(G8, H8));
+    const ScoredMove* const end = generateMoves[pos.sideToMove](Node->moves);
+    for (const ScoredMove* m = Node->moves; m < end; ++m) {
+        if (m->move == kf7)
+            continue;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(m->move, undo);
+        remember(60, Exact, 500, 0);
+        unmakeMove(m->move, undo);
+    }
+    const int16_t score = alphaBeta(3, -8100, 8100);
+    EXPECT_EQ(score, MateScore - 4);
+    EXPECT_EQ(Node->best->move, kf7);
+    // Late enough to be reduced at a node of the principal variation.
+    EXPECT_GE(Node->best - Node->moves, 13);
+}
