@@ -104,22 +104,30 @@ TEST(Uci, PositionsFollowTheGameInProgress) {
     EXPECT_EQ(keys, 4) << session.log;
 }
 
-// Every form of "go" ends in a legal best move; "stop" ends an infinite one.
+// Every form of "go" ends in a legal best move, a timed one after the
+// budget its clock gives; "stop" ends an infinite one.
 TEST(Uci, GoWithEachClockForm) {
-    const char* const forms[] = {
-        "go wtime 2000 btime 2000",
-        "go wtime 10000 btime 10000 winc 100 binc 100",
-        "go wtime 3000 btime 3000 movestogo 5",
-        "go movetime 200",
-        "go depth 4",
-        "go nodes 5000",
+    struct Form {
+        const char* go;
+        const char* budget;  // null: no timed move
     };
-    for (const char* form : forms) {
-        SCOPED_TRACE(form);
-        Session session = uciSession(std::string("position startpos moves d2d4\n") + form + "\nisready\nquit\n");
+    const Form forms[] = {
+        // (200 - 100) / 40 centiseconds; the clock's margin leaves more than that.
+        {"go wtime 2000 btime 2000", "budget 20 ms, limit 20 ms"},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "budget 320 ms, limit 320 ms"},
+        {"go wtime 3000 btime 3000 movestogo 5", "budget 400 ms, limit 400 ms"},
+        // Less the front end's latency.
+        {"go movetime 200", "budget 150 ms, limit 150 ms"},
+        {"go depth 4", nullptr},
+        {"go nodes 5000", nullptr},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.go);
+        Session session = uciSession(std::string("position startpos moves d2d4\n") + form.go + "\nisready\nquit\n");
         EXPECT_TRUE(legalAfter(StartFen, "d2d4", bestMove(session.output))) << session.output;
         EXPECT_NE(session.output.find("readyok"), std::string::npos);
         EXPECT_EQ(session.status, 0);
+        EXPECT_EQ(budgetLines(session.log), form.budget ? Budgets{form.budget} : Budgets{}) << session.log;
     }
 
     EngineProcess engine;

@@ -64,7 +64,7 @@ TEST(XboardLimits, AnalysisSearchesBookPositionsAndAnswersStatus) {
     EXPECT_EQ(engine.log().find("move(book)"), std::string::npos);
 }
 
-// "sd 1" searches one ply; a clock overdrawn ("time -3") is answered at once
+// "sd 1" searches one ply, with a clock or a fixed time; a clock overdrawn ("time -3") is answered at once
 // from a depth-1 search, whose move is the one played.
 TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
     struct Case {
@@ -74,6 +74,8 @@ TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
     };
     const Case cases[] = {
         {"sd 1\ntime 30000 otim 30000\n", 1, 1, "budget 7470 ms, limit 156870 ms"},
+        // A fixed time less the front end's latency, and no extra time.
+        {"sd 1\nst 2\n", 1, 1, "budget 1950 ms, limit 1950 ms"},
         {"time -3 otim 3000\n", 1, 0, "budget 0 ms, limit 0 ms"},
         {"time 0 otim 3000\n", 1, 0, "budget 0 ms, limit 0 ms"},
     };
