@@ -13,9 +13,11 @@
 
 namespace {
 
-// The node's record: the one above it holds the move that led here, as in
-// the search.
-PlyRecord* const Node = thisThread.plyStack + 2;
+// A node's record, by its distance from the root: the record above it holds
+// the move that led there, as in the search. Most tests search one ply below
+// the root.
+PlyRecord* nodeAt(int ply) { return thisThread.plyStack + 1 + ply; }
+PlyRecord* const Node = nodeAt(1);
 
 class NodeSearch : public SearchTest {
 protected:
@@ -25,16 +27,17 @@ protected:
     }
 
     // Sets the position up and plays the move from it as the search would,
-    // making the node's record current.
-    static void reach(const char* fen, Move lastMove) {
+    // making the record of the node, this many plies from the root, current.
+    static void reach(const char* fen, Move lastMove, int ply = 1) {
         ASSERT_TRUE(setupPosition(fen)) << fen;
-        PlyRecord* parent = Node - 1;
+        PlyRecord* node = nodeAt(ply);
+        PlyRecord* parent = node - 1;
         saveUndoBlock(parent->undo);
         makeMove(lastMove, parent->undo);
         parent->moves[0] = {0, lastMove};
         parent->current = parent->moves;
-        thisThread.currentPly = Node;
-        Node->needsMoves = 1;
+        thisThread.currentPly = node;
+        node->needsMoves = 1;
     }
 
     // Writes an entry for the current position straight into slot 0.
@@ -88,18 +91,17 @@ TEST_F(NodeSearch, QuiescenceStandsPatOnTheEvaluationAndStoresNothing) {
 
 TEST_F(NodeSearch, MatedInQuiescenceScoresItsDistanceFromTheRoot) {
     struct Case {
-        uint32_t rootDepth;
+        int ply;
         int16_t qdepth;
         int16_t score;
     };
-    const Case cases[] = {{4, -2, -8094}, {1, 0, -8099}, {10, -7, -8083}};
+    const Case cases[] = {{6, -2, -8094}, {1, 0, -8099}, {17, -7, -8083}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "root depth " << c.rootDepth << ", qdepth " << c.qdepth);
+        SCOPED_TRACE(testing::Message() << "ply " << c.ply << ", qdepth " << c.qdepth);
         clearHashTable();
-        reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8));
-        thisThread.rootDepth = c.rootDepth;
+        reach("6k1/5ppp/8/8/8/8/8/R5K1 w - -", encode(A1, A8), c.ply);
         EXPECT_EQ(quiesce(c.qdepth, -8100, 8100), c.score);
-        EXPECT_EQ(Node->best, &Node->placeholder);
+        EXPECT_EQ(nodeAt(c.ply)->best, &nodeAt(c.ply)->placeholder);
         // The table counts the mate from the entry's own position: mated here.
         const HashEntry* slot = probed();
         ASSERT_NE(slot, nullptr);
@@ -143,7 +145,7 @@ TEST_F(NodeSearch, QuiescenceFloorScoresMovesByTheEvaluationAfterThem) {
 TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     struct Case {
         const char* name;
-        uint32_t rootDepth;  // the node searches depth 2
+        int ply;  // the node searches depth 2
         int depth;
         Bound bound;
         int16_t score;
@@ -151,30 +153,30 @@ TEST_F(NodeSearch, TableEntryDecidesTheNodeBeforeItsMovesAreGenerated) {
     };
     // The window is -100, 100.
     const Case cases[] = {
-        {"exact of the same depth", 3, 2, Exact, 37, true},  {"exact, deeper", 3, 5, Exact, 37, true},
-        {"exact, shallower", 3, 1, Exact, 37, false},        {"lower bound at beta", 3, 2, LowerBound, 100, true},
-        {"lower bound inside", 3, 2, LowerBound, 37, false}, {"upper bound at alpha", 3, 2, UpperBound, -100, true},
-        {"upper bound inside", 3, 2, UpperBound, 37, false}, {"at the root", 2, 5, Exact, 37, false},
+        {"exact of the same depth", 1, 2, Exact, 37, true},  {"exact, deeper", 1, 5, Exact, 37, true},
+        {"exact, shallower", 1, 1, Exact, 37, false},        {"lower bound at beta", 1, 2, LowerBound, 100, true},
+        {"lower bound inside", 1, 2, LowerBound, 37, false}, {"upper bound at alpha", 1, 2, UpperBound, -100, true},
+        {"upper bound inside", 1, 2, UpperBound, 37, false}, {"at the root", 0, 5, Exact, 37, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
-        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1), c.ply);
         remember(c.depth, c.bound, c.score, encode(E8, D7));
-        thisThread.rootDepth = c.rootDepth;
         thisThread.nodes = 0;
-        Node->listEnd = Node->moves;
+        PlyRecord* const node = nodeAt(c.ply);
+        node->listEnd = node->moves;
         const int16_t score = alphaBeta(2, -100, 100);
         if (c.decides) {
             EXPECT_EQ(score, c.score);
-            EXPECT_EQ(Node->best, &Node->placeholder);
-            EXPECT_EQ(Node->placeholder.score, c.score);
-            EXPECT_EQ(Node->needsMoves, 1);
-            EXPECT_EQ(Node->listEnd, Node->moves);
+            EXPECT_EQ(node->best, &node->placeholder);
+            EXPECT_EQ(node->placeholder.score, c.score);
+            EXPECT_EQ(node->needsMoves, 1);
+            EXPECT_EQ(node->listEnd, node->moves);
             EXPECT_EQ(thisThread.nodes, 0u);
         } else {
             EXPECT_GT(thisThread.nodes, 0u);
-            EXPECT_NE(Node->best, &Node->placeholder);
+            EXPECT_NE(node->best, &node->placeholder);
         }
     }
 }
@@ -194,9 +196,8 @@ TEST_F(NodeSearch, TableMatesAreCountedFromTheEntrysPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
-        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1), 3);
         remember(5, Exact, c.stored, encode(E8, D7));
-        thisThread.rootDepth = 5;
         EXPECT_EQ(alphaBeta(2, -8100, 8100), c.found);
     }
 }
@@ -221,7 +222,6 @@ TEST_F(NodeSearch, HashMoveGoesFirstEvenWhenItIsAKiller) {
             remember(0, UpperBound, 0, c.hashMove);
         Node->killer1 = c.killer1;
         Node->killer2 = c.killer2;
-        thisThread.rootDepth = 2;
         alphaBeta(1, -8100, 8100);
         // Selection swaps each move searched to the front of the rest.
         EXPECT_EQ(Node->moves[0].move, c.first);
@@ -254,7 +254,6 @@ TEST_F(NodeSearch, StopDuringTheThirdMoveReturnsTheBetterOfTheFirstTwo) {
         remember(Depth - 1, UpperBound, 0, e4);
         const HashEntry entry = *probed();
         Node->killer1 = d4;
-        thisThread.rootDepth = Depth + 1;
         thisThread.nodes = 0;
         const Position before = pos;
 
@@ -297,7 +296,8 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
     const auto search = [&](const Case& c, bool withBook) {
         clearHashTable();
         clearKillersAndHistory();
-        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8));
+        // At the root.
+        reach("rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", encode(F6, G8), 0);
         if (withBook) {
             UndoBlock undo;
             saveUndoBlock(undo);
@@ -310,9 +310,8 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
             });
             unmakeMove(e4, undo);
         }
-        thisThread.rootDepth = uint32_t(c.depth);
         const int16_t score = alphaBeta(c.depth, -8100, 8100);
-        return ScoredMove{score, Node->best->move};
+        return ScoredMove{score, nodeAt(0)->best->move};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,4 +320,88 @@ TEST_F(NodeSearch, BookEntryNamesAMoveAndDecidesNothing) {
         EXPECT_EQ(withBook.score, plain.score);
         EXPECT_EQ(withBook.move, plain.move);
     }
+}
+
+// The selective parts at a mate's window: Black, to move, is mated next
+// move whatever it plays (Rd8#), though the static score, a knight against a
+// rook, is far above any mated bound. Neither the static score's cut nor a
+// pass may claim the node escapes the mate.
+TEST_F(NodeSearch, SelectiveSearchKeepsAMateAtAMatedWindow) {
+    searchRoot.selective = true;
+    struct Case {
+        const char* name;
+        int16_t alpha, beta;
+    };
+    // Mated at ply 3: Black's move, Rd8+, and no evasion.
+    constexpr int16_t Mated = -(MateScore - 3);
+    const Case cases[] = {
+        {"the full window", -8100, 8100},
+        {"a null window at the mate", Mated, int16_t(Mated + 1)},
+        {"a null window just above it", int16_t(Mated + 1), int16_t(Mated + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int depth : {2, 3}) {
+            clearHashTable();
+            reach("7k/5K1p/7P/8/8/8/3R4/n7 w - -", encode(D2, D1));
+            const int16_t score = alphaBeta(depth, c.alpha, c.beta);
+            if (c.alpha < Mated)
+                EXPECT_EQ(score, Mated) << depth;
+            else
+                EXPECT_LE(score, c.alpha) << depth;
+        }
+    }
+}
+
+// A pass that cuts where no move does: after 1.Kh6 Black, to move, is in
+// zugzwang and loses material whatever it plays, while the static score
+// reaches beta and so does the reduced search after a pass. From the
+// verifying depth on, the node itself, searched shallower, must confirm the
+// pass's cut; here it does not, and the node fails low as the full-width
+// search does.
+TEST_F(NodeSearch, NullMoveVerificationKeepsAZugzwangsFailLow) {
+    struct Case {
+        int depth;
+        int16_t beta;
+    };
+    const Case cases[] = {{8, -100}, {8, -50}, {9, -100}, {9, -50}};
+    const auto search = [](const Case& c, bool selective) {
+        searchRoot.selective = selective;
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - -", encode(G5, H6));
+        EXPECT_GE(evaluate(), c.beta);
+        return alphaBeta(c.depth, int16_t(c.beta - 1), c.beta);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", beta " << c.beta);
+        EXPECT_LT(search(c, false), c.beta);
+        EXPECT_LT(search(c, true), c.beta);
+    }
+}
+
+// A late quiet move reduced: White mates in two with 1.Kf7 Kh7 2.Rh1#, a
+// king move that comes late in the order, and every other move is known from
+// the table to lose. The reduced search cannot see the mate but beats alpha,
+// so the move is searched again at full depth, and with the full window:
+// the node's score is the mate's.
+TEST_F(NodeSearch, ReducedMoveThatBeatsAlphaIsSearchedAgainAtFullDepth) {
+    searchRoot.selective = true;
+    const Move kf7 = encode(F6, F7);
+    reach("6k1/8/5K2/8/8/8/8/6R1 b - -", encode(G8, H8));
+    const ScoredMove* const end = generateMoves[pos.sideToMove](Node->moves);
+    for (const ScoredMove* m = Node->moves; m < end; ++m) {
+        if (m->move == kf7)
+            continue;
+        UndoBlock undo;
+        saveUndoBlock(undo);
+        makeMove(m->move, undo);
+        remember(60, Exact, 500, 0);
+        unmakeMove(m->move, undo);
+    }
+    const int16_t score = alphaBeta(3, -8100, 8100);
+    EXPECT_EQ(score, MateScore - 4);
+    EXPECT_EQ(Node->best->move, kf7);
+    // Late enough to be reduced at a node of the principal variation.
+    EXPECT_GE(Node->best - Node->moves, 13);
 }

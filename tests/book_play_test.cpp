@@ -20,6 +20,7 @@ TEST(BookPlay, NewGamePlaysABookMoveWithoutSearching) {
     std::string log = engine.log();
     EXPECT_NE(log.find("-M: move(book): " + line.substr(5) + "\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("-FEN:"), std::string::npos) << log;
+    EXPECT_TRUE(budgetLines(log).empty()) << log;
 }
 
 TEST(BookPlay, FirstMoveOutOfTheBookThinksThreeTimesLonger) {
@@ -30,13 +31,14 @@ TEST(BookPlay, FirstMoveOutOfTheBookThinksThreeTimesLonger) {
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line));
     engine.send("time 1000\notim 1000\nh7h5\n");  // no book line goes there
-    auto sent = Clock::now();
     ASSERT_TRUE(engine.readUntil("move ", line));
-    auto spent = Clock::now() - sent;
-    EXPECT_GT(spent, std::chrono::milliseconds(500));
-    EXPECT_LT(spent, std::chrono::milliseconds(1500));
+    engine.send("time 1000\notim 1000\nb8c6\n");
+    ASSERT_TRUE(engine.readUntil("move ", line));
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    // The book move has no budget; only the first move after it is lengthened.
+    EXPECT_EQ(budgetLines(engine.log()), (Budgets{"budget 660 ms, limit 660 ms", "budget 220 ms, limit 220 ms"}))
+        << engine.log();
 }
 
 TEST(BookPlay, MissingBookIsReportedAtEveryNewGameAndPlayGoesOn) {

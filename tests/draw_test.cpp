@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -17,7 +16,7 @@ protected:
     void TearDown() override {
         pos = keptPosition_;
         std::copy(keptHistory_.begin(), keptHistory_.end(), pos.history);
-        pos.historyTop = pos.history + keptTop_;
+        pos.historyTop = keptTop_;
         gameState = keptGame_;
         pos.rightsAtSetup = keptRights_;
     }
@@ -25,7 +24,8 @@ protected:
 private:
     const Position keptPosition_ = pos;
     const std::vector<HistoryEntry> keptHistory_{pos.history, pos.history + HistorySize};
-    const std::ptrdiff_t keptTop_ = pos.historyTop - pos.history;
+    // Null on a thread that has set nothing up yet: kept as it is.
+    HistoryEntry* const keptTop_ = pos.historyTop;
     const GameState keptGame_ = gameState;
     const uint16_t keptRights_ = pos.rightsAtSetup;
 };

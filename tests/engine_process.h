@@ -269,6 +269,17 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// The time manager's line for each timed move, in the order of the moves:
+// "budget N ms, limit M ms".
+inline std::vector<std::string> budgetLines(const std::string& log) {
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(log))
+        if (line.rfind("-M: budget ", 0) == 0)
+            found.push_back(line.substr(4));
+    return found;
+}
+using Budgets = std::vector<std::string>;
+
 inline int occurrences(const std::string& text, const std::string& piece) {
     int n = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))

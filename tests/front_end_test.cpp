@@ -4,6 +4,8 @@
 // positions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sstream>
 #include <vector>
 
@@ -180,8 +182,8 @@ TEST(NoClock, TheOwnClockCountsDown) {
         for (int i = 0; i < step.moves; ++i)
             chargeOwnClock(step.spentMs);
         readOwnClock();
-        EXPECT_EQ(moveBudgetMs, step.budgetMs);
-        EXPECT_FALSE(clockKnown);
+        EXPECT_EQ(timeControl.moveBudgetMs, step.budgetMs);
+        EXPECT_FALSE(timeControl.clockKnown);
     }
     resetClock();
 }
@@ -195,24 +197,25 @@ TEST(NoClock, MovesAreTimedByTheOwnClockUntilTimeComes) {
     engine.send("new\nlevel 2 0:04 0\nforce\nsetboard 4k3/pp4pp/8/3n4/8/2N5/PP3PPP/4K3 w - -\nping 1\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("pong 1", line));
-    long spent[2];
-    for (long& each : spent) {
-        Clock::time_point sent = Clock::now();
+    for (int move = 0; move < 2; ++move) {
         engine.send("go\n");
         ASSERT_TRUE(engine.readUntil("move ", line));
-        each = millisecondsSince(sent);
         engine.send("force\nundo\n");
     }
-    EXPECT_GT(spent[0], 1400);
-    EXPECT_LT(spent[0], 1500 + 400 + SanitizerSlackMs);
-    EXPECT_GT(spent[1], 650);
-    EXPECT_LT(spent[1], 750 + 400 + SanitizerSlackMs);
-    Clock::time_point sent = Clock::now();
     engine.send("time 40\notim 40\ngo\n");  // 40 / 2 centiseconds
     ASSERT_TRUE(engine.readUntil("move ", line));
-    EXPECT_LT(millisecondsSince(sent), 200 + 400 + SanitizerSlackMs);
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    const std::vector<std::string> budgets = budgetLines(engine.log());
+    ASSERT_EQ(budgets.size(), 3u) << engine.log();
+    EXPECT_EQ(budgets[0], "budget 1500 ms, limit 1500 ms");
+    // What the first move took is gone: a little more than 1500 ms.
+    unsigned second = 0, limit = 0;
+    ASSERT_EQ(std::sscanf(budgets[1].c_str(), "budget %u ms, limit %u ms", &second, &limit), 2) << budgets[1];
+    EXPECT_LE(second, 750u);
+    EXPECT_GT(second, 650u);
+    EXPECT_EQ(limit, second);
+    EXPECT_EQ(budgets[2], "budget 200 ms, limit 200 ms");
 }
 
 // At start-up the engine is as "new" leaves it, book included, though the

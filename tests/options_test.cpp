@@ -67,12 +67,12 @@ TEST_F(FullClockBudget, SharesTheClockAmongTheMovesLeft) {
         setLevel(c.moves, "5", "0");
         setClock(30000);
         budgetForTheWholeClock(c.moveNumber);
-        EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
+        EXPECT_EQ(timeControl.moveBudgetMs, c.budgetMs) << c.moves << " moves, move " << c.moveNumber;
     }
 }
 
 // The whole clock through pipes: at move 40 of a 40-move control the engine
-// thinks for most of its three seconds, where a fortieth of the clock is 50 ms.
+// gets two of its three seconds, where a fortieth of the clock is 50 ms.
 TEST(Options, FullClockSpendsTheLastMoveOfAControl) {
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "Full clock on" : "Full clock off");
@@ -83,18 +83,14 @@ TEST(Options, FullClockSpendsTheLastMoveOfAControl) {
                     "time 300\notim 300\nping 1\n");
         std::string line;
         ASSERT_TRUE(engine.readUntil("pong 1", line));
-        Clock::time_point sent = Clock::now();
         engine.send("go\n");
         ASSERT_TRUE(engine.readUntil("move ", line, 10000));
-        long spent = millisecondsSince(sent);
-        if (full) {
-            EXPECT_GT(spent, 1500);                     // (300 - 100) centiseconds for this one move
-            EXPECT_LT(spent, 2650 + SanitizerSlackMs);  // never past the clock's margin
-        } else {
-            EXPECT_LT(spent, 500 + SanitizerSlackMs);
-        }
         engine.send("quit\n");
         EXPECT_EQ(engine.waitExit(), 0);
+        // (300 - 100) centiseconds for this one move, or a fortieth of them.
+        EXPECT_EQ(budgetLines(engine.log()),
+                  Budgets{full ? "budget 2000 ms, limit 2000 ms" : "budget 50 ms, limit 50 ms"})
+            << engine.log();
     }
 }
 

@@ -75,15 +75,14 @@ TEST(Game, AnswersTheOpponentWithinTheBudgetAndLogsBothKeys) {
     engine.send("e2e4\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line));
-    long spent = millisecondsSince(sent);
-    EXPECT_GT(spent, BudgetMs - 20);  // our stopwatch starts before the engine reads the move
-    EXPECT_LT(spent, BudgetMs + 500 + SanitizerSlackMs);
+    EXPECT_GT(millisecondsSince(sent), BudgetMs - 20);  // our stopwatch starts before the engine reads the move
     std::string reply = line.substr(5);
     EXPECT_TRUE(legalAfter(StartFen, "e2e4", reply)) << reply;
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
 
     std::string log = engine.log();
+    EXPECT_EQ(budgetLines(log), Budgets{"budget 720 ms, limit 720 ms"}) << log;
     // Each game move is followed by its key line; the engine's "move" entry
     // comes after the key line of the move it played.
     EXPECT_TRUE(isKeyLine(lineNextTo(log, "::cmd:: e2e4", 1))) << log;
@@ -164,22 +163,19 @@ TEST(Game, QuitWhileThinkingEndsPromptly) {
 
 TEST(Game, NeverThinksLongerThanTheClockHolds) {
     // Twelve seconds of increment with one second left: the budget formula
-    // asks for more than the clock has.
-    constexpr long ClockMs = 1000;
+    // asks for more than the clock has. The latency margin takes a quarter
+    // of it, never more than half, and leaves no extra time.
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
     engine.send("new\nlevel 0 2 12\nforce\ne2e4\nblack\ntime 100\notim 100\n");
     ASSERT_TRUE(sync(engine));
-    auto sent = Clock::now();
     engine.send("go\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("move ", line, 15000));
-    long spent = millisecondsSince(sent);
-    EXPECT_LT(spent, ClockMs + SanitizerSlackMs);
-    EXPECT_GE(spent, ClockMs / 2);  // the latency margin never takes more than half the clock
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_EQ(budgetLines(engine.log()), Budgets{"budget 750 ms, limit 750 ms"}) << engine.log();
 }
 
 TEST(Game, InterruptSignalsAreIgnored) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "engine/engine.h"
 #include "engine_process.h"
 #include "search/search.h"
@@ -88,27 +90,105 @@ TEST_F(ClockSettings, BudgetFollowsTheClockAndTheLevel) {
     for (const ClockCase& c : cases) {
         setLevel(c.moves, "5", c.increment);
         setClock(c.centiseconds);
-        EXPECT_EQ(moveBudgetMs, c.budgetMs) << c.moves << " " << c.increment << " " << c.centiseconds;
+        EXPECT_EQ(timeControl.moveBudgetMs, c.budgetMs) << c.moves << " " << c.increment << " " << c.centiseconds;
     }
 }
 
 TEST_F(ClockSettings, LevelFieldsThatAreNotNumbersChangeNothing) {
     setLevel("40", "0:30", "0");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 0u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 0u);
     setLevel("x", "1", "y");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 0u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 0u);
     setLevel("0", "0:02", "0.5");
-    EXPECT_EQ(movesPerControl, 40u);
-    EXPECT_EQ(incrementMs, 500u);
+    EXPECT_EQ(timeControl.movesPerControl, 40u);
+    EXPECT_EQ(timeControl.incrementMs, 500u);
 }
 
 TEST_F(ClockSettings, NoMoveMaySpendTheWholeClock) {
     for (long centiseconds : {0L, 10L, 300L, 3000L, 30000L}) {
         setClock(centiseconds);
-        EXPECT_LT(spendableMs(), std::max<uint32_t>(clockMs, 1u)) << centiseconds;
+        EXPECT_LT(spendableMs(), std::max<uint32_t>(timeControl.clockMs, 1u)) << centiseconds;
     }
+}
+
+// Each move's time as the time manager plans it, from either protocol's
+// clock: the kind of think, the budget, the limit with extra time after a
+// fail low, and the answer at once.
+struct PlanCase {
+    const char* name;
+    void (*clock)();
+    bool firstOutOfBook;
+    MoveTime::Kind kind;
+    uint32_t budgetMs, limitMs;
+    bool answerAtOnce;
+};
+
+void checkPlans(const PlanCase* begin, const PlanCase* end) {
+    for (const PlanCase* c = begin; c < end; ++c) {
+        SCOPED_TRACE(c->name);
+        resetClock();
+        searchRoot.depthLimit = MaxDepth;
+        searchRoot.nodeLimit = UINT64_MAX;
+        c->clock();
+        const MoveTime time = planMoveTime(c->firstOutOfBook);
+        EXPECT_EQ(time.kind, c->kind);
+        if (time.kind != MoveTime::Timed)
+            continue;
+        EXPECT_EQ(time.budgetMs, c->budgetMs);
+        EXPECT_EQ(time.limitMs, c->limitMs);
+        EXPECT_EQ(time.answerAtOnce, c->answerAtOnce);
+    }
+    searchRoot.depthLimit = MaxDepth;
+    searchRoot.nodeLimit = UINT64_MAX;
+}
+
+TEST_F(ClockSettings, XboardClocksPlanEachMove) {
+    const PlanCase cases[] = {
+        // (30000 - 100) / 40 centiseconds; extra time up to the clock less its margin of 15200 ms.
+        {"level and time", [] { setLevel("40", "5", "0"), setClock(30000); }, false, MoveTime::Timed, 7470, 156870,
+         false},
+        {"out of the book: three times", [] { setLevel("40", "5", "0"), setClock(30000); }, true, MoveTime::Timed,
+         22410, 284800, false},
+        {"out of the book, 5 moves a control: half", [] { setLevel("5", "5", "0"), setClock(30000); }, true,
+         MoveTime::Timed, 29900, 104650, false},
+        {"the own clock before any time", [] { setLevel("40", "5", "0"); }, false, MoveTime::Timed, 7470, 156870,
+         false},
+        {"st: a second less the latency allowance", [] { setMoveTime("1"); }, true, MoveTime::Timed, 950, 950, false},
+        {"sd without any clock: to the depth", [] { searchRoot.depthLimit = 5; }, false, MoveTime::UntilDone, 0, 0,
+         false},
+        {"sd with a level: the own clock", [] { setLevel("40", "5", "0"), searchRoot.depthLimit = 5; }, false,
+         MoveTime::Timed, 7470, 156870, false},
+        {"almost no time: at once", [] { setClock(40); }, false, MoveTime::Timed, 10, 10, true},
+        {"overdrawn", [] { setClock(-3); }, false, MoveTime::Timed, 0, 0, true},
+    };
+    checkPlans(std::begin(cases), std::end(cases));
+}
+
+TEST_F(ClockSettings, UciClocksPlanEachMove) {
+    const PlanCase cases[] = {
+        {"wtime, winc, movestogo", [] { readGoClock({.clockMs = 60000, .incrementMs = 1000, .movesToGo = 20}); }, false,
+         MoveTime::Timed, 3950, 43450, false},
+        {"out of the book", [] { readGoClock({.clockMs = 60000}); }, true, MoveTime::Timed, 4410, 56800, false},
+        {"movetime", [] { readGoClock({.moveTimeMs = 500}); }, true, MoveTime::Timed, 450, 450, false},
+        {"movetime beyond the clock", [] { readGoClock({.clockMs = 300, .moveTimeMs = 500}); }, false, MoveTime::Timed,
+         250, 250, false},
+        {"movetime 0", [] { readGoClock({.moveTimeMs = 0}); }, false, MoveTime::Timed, 0, 0, true},
+        {"wtime 0", [] { readGoClock({.clockMs = 0}); }, false, MoveTime::Timed, 0, 0, true},
+        {"depth", [] { readGoClock({.depth = 5}); }, false, MoveTime::UntilDone, 0, 0, false},
+        {"nodes", [] { readGoClock({.nodes = 1000}); }, false, MoveTime::UntilDone, 0, 0, false},
+        {"infinite", [] { readGoClock({.infinite = true}); }, false, MoveTime::UntilStopped, 0, 0, false},
+        {"nothing at all", [] { readGoClock({}); }, false, MoveTime::UntilDone, 0, 0, false},
+    };
+    checkPlans(std::begin(cases), std::end(cases));
+    // The go's limits go to the search's root.
+    readGoClock({.depth = 5, .mate = 2, .nodes = 1000});
+    EXPECT_EQ(searchRoot.depthLimit, 3u);
+    EXPECT_EQ(searchRoot.nodeLimit, 1000u);
+    readGoClock({});
+    EXPECT_EQ(searchRoot.depthLimit, uint32_t(MaxDepth));
+    EXPECT_EQ(searchRoot.nodeLimit, UINT64_MAX);
 }
 
 // The moves a front end is shown of a variation: without the walk's end mark,

@@ -105,22 +105,30 @@ TEST(Uci, PositionsFollowTheGameInProgress) {
     EXPECT_EQ(keys, 4) << session.log;
 }
 
-// Every form of "go" ends in a legal best move; "stop" ends an infinite one.
+// Every form of "go" ends in a legal best move, a timed one after the
+// budget its clock gives; "stop" ends an infinite one.
 TEST(Uci, GoWithEachClockForm) {
-    const char* const forms[] = {
-        "go wtime 2000 btime 2000",
-        "go wtime 10000 btime 10000 winc 100 binc 100",
-        "go wtime 3000 btime 3000 movestogo 5",
-        "go movetime 200",
-        "go depth 4",
-        "go nodes 5000",
+    struct Form {
+        const char* go;
+        const char* budget;  // null: no timed move
     };
-    for (const char* form : forms) {
-        SCOPED_TRACE(form);
-        Session session = uciSession(std::string("position startpos moves d2d4\n") + form + "\nisready\nquit\n");
+    const Form forms[] = {
+        // (200 - 100) / 40 centiseconds; the clock's margin leaves more than that.
+        {"go wtime 2000 btime 2000", "budget 20 ms, limit 20 ms"},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", "budget 320 ms, limit 320 ms"},
+        {"go wtime 3000 btime 3000 movestogo 5", "budget 400 ms, limit 400 ms"},
+        // Less the front end's latency.
+        {"go movetime 200", "budget 150 ms, limit 150 ms"},
+        {"go depth 4", nullptr},
+        {"go nodes 5000", nullptr},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.go);
+        Session session = uciSession(std::string("position startpos moves d2d4\n") + form.go + "\nisready\nquit\n");
         EXPECT_TRUE(legalAfter(StartFen, "d2d4", bestMove(session.output))) << session.output;
         EXPECT_NE(session.output.find("readyok"), std::string::npos);
         EXPECT_EQ(session.status, 0);
+        EXPECT_EQ(budgetLines(session.log), form.budget ? Budgets{form.budget} : Budgets{}) << session.log;
     }
 
     EngineProcess engine;
@@ -156,10 +164,8 @@ TEST(Uci, LimitsHold) {
     engine.send("uci\nposition startpos moves e2e4\nisready\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("readyok", line));
-    Clock::time_point sent = Clock::now();
     engine.send("go wtime 60000 btime 1000 winc 0 binc 5000\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line));
-    EXPECT_LT(millisecondsSince(sent), 1000 + SanitizerSlackMs);  // Black's clock, not White's
 
     engine.send("position startpos\ngo depth 3\n");
     std::string output;
@@ -185,6 +191,10 @@ TEST(Uci, LimitsHold) {
     }
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    // Black's clock, not White's, with its increment: more than the clock
+    // holds, so its margin rules, and no extra time is left. Depth and node
+    // limits give no budget.
+    EXPECT_EQ(budgetLines(engine.log()), Budgets{"budget 750 ms, limit 750 ms"}) << engine.log();
 }
 
 // The info line of each depth, with mates in moves.
@@ -259,13 +269,12 @@ TEST(Uci, BookMoveFromTheStart) {
     engine.send("uci\nucinewgame\nposition startpos\nisready\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("readyok", line));
-    Clock::time_point sent = Clock::now();
     engine.send("go wtime 300000 btime 300000\n");
     ASSERT_TRUE(engine.readUntil("bestmove ", line));
-    EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
     EXPECT_NE(engine.log().find("-M: move(book): " + line.substr(9) + "\n"), std::string::npos) << engine.log();
+    EXPECT_TRUE(budgetLines(engine.log()).empty()) << engine.log();
 }
 
 // ---------------------------------------------------------------------------
@@ -336,7 +345,6 @@ TEST(UciAnswers, BookAnswersOnlyAMoveDecision) {
         engine.send("uci\nucinewgame\nposition startpos\nisready\n");
         std::string line;
         ASSERT_TRUE(engine.readUntil("readyok", line));
-        Clock::time_point sent = Clock::now();
         engine.send(std::string(c.go) + "\n");
         const std::string output = linesUntilBestMove(engine, std::string(c.go) == "go infinite");
         const std::vector<std::string> lines = linesOf(output);
@@ -347,8 +355,9 @@ TEST(UciAnswers, BookAnswersOnlyAMoveDecision) {
         EXPECT_EQ(engine.waitExit(), 0);
         const bool fromBook = engine.log().find("-M: move(book): " + move + "\n") != std::string::npos;
         EXPECT_EQ(fromBook, c.book) << output;
+        const bool timed = std::string(c.go).find("time ") != std::string::npos;
+        EXPECT_EQ(budgetLines(engine.log()).size(), timed && !c.book ? 1u : 0u) << engine.log();
         if (c.book) {
-            EXPECT_LT(millisecondsSince(sent), 500 + SanitizerSlackMs);
             EXPECT_EQ(lines, (std::vector<std::string>{"info depth 0 score cp 0 time 0 nodes 0 nps 0 pv " + move,
                                                        "bestmove " + move}));
         } else {
@@ -371,10 +380,8 @@ TEST(UciAnswers, NoTimeLeftMovesAtOnceFromADepthOneSearch) {
         engine.send(std::string("uci\nposition fen ") + Middlegame + "\nisready\n");
         std::string line;
         ASSERT_TRUE(engine.readUntil("readyok", line));
-        Clock::time_point sent = Clock::now();
         engine.send(std::string(form) + "\n");
         const std::string output = linesUntilBestMove(engine);
-        EXPECT_LT(millisecondsSince(sent), 300 + SanitizerSlackMs);
         const std::vector<int> depths = completedDepths(output);
         ASSERT_FALSE(depths.empty()) << output;
         EXPECT_EQ(depths[0], 1) << output;
@@ -385,6 +392,7 @@ TEST(UciAnswers, NoTimeLeftMovesAtOnceFromADepthOneSearch) {
         EXPECT_EQ(infoField(lastDepth, "pv"), bestMove(output)) << output;
         engine.send("quit\n");
         EXPECT_EQ(engine.waitExit(), 0);
+        EXPECT_EQ(budgetLines(engine.log()), Budgets{"budget 0 ms, limit 0 ms"}) << engine.log();
     }
 }
 

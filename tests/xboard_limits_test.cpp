@@ -64,17 +64,20 @@ TEST(XboardLimits, AnalysisSearchesBookPositionsAndAnswersStatus) {
     EXPECT_EQ(engine.log().find("move(book)"), std::string::npos);
 }
 
-// "sd 1" searches one ply; a clock overdrawn ("time -3") is answered at once
+// "sd 1" searches one ply, with a clock or a fixed time; a clock overdrawn ("time -3") is answered at once
 // from a depth-1 search, whose move is the one played.
 TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
     struct Case {
         const char* clock;
         int firstDepth, lastDepth;
+        const char* budget;
     };
     const Case cases[] = {
-        {"sd 1\ntime 30000 otim 30000\n", 1, 1},
-        {"time -3 otim 3000\n", 1, 0},
-        {"time 0 otim 3000\n", 1, 0},
+        {"sd 1\ntime 30000 otim 30000\n", 1, 1, "budget 7470 ms, limit 156870 ms"},
+        // A fixed time less the front end's latency, and no extra time.
+        {"sd 1\nst 2\n", 1, 1, "budget 1950 ms, limit 1950 ms"},
+        {"time -3 otim 3000\n", 1, 0, "budget 0 ms, limit 0 ms"},
+        {"time 0 otim 3000\n", 1, 0, "budget 0 ms, limit 0 ms"},
     };
     const char* const Fen = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - -";
     for (const Case& c : cases) {
@@ -92,7 +95,10 @@ TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
             if (line.rfind("move ", 0) == 0)
                 break;
         }
-        EXPECT_LT(millisecondsSince(sent), 300 + SanitizerSlackMs);
+        // "sd 1" ends the search long before its budget.
+        if (c.lastDepth) {
+            EXPECT_LT(millisecondsSince(sent), 300 + SanitizerSlackMs);
+        }
         const std::vector<int> depths = thinkingDepths(output);
         ASSERT_FALSE(depths.empty()) << output;
         EXPECT_EQ(depths.front(), c.firstDepth) << output;
@@ -110,5 +116,6 @@ TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
         EXPECT_EQ("move " + firstMove, lines.back()) << output;
         engine.send("quit\n");
         EXPECT_EQ(engine.waitExit(), 0);
+        EXPECT_EQ(budgetLines(engine.log()), Budgets{c.budget}) << engine.log();
     }
 }

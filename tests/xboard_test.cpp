@@ -305,12 +305,8 @@ TEST(FixedTimeAndDepth, StAndSd) {
     engine.send("new\nst 1\nping 1\n");
     std::string line;
     ASSERT_TRUE(engine.readUntil("pong 1", line));
-    Clock::time_point sent = Clock::now();
     engine.send("go\n");
     ASSERT_TRUE(engine.readUntil("move ", line, 5000 + SanitizerSlackMs));
-    long spent = millisecondsSince(sent);
-    EXPECT_LT(spent, 1300 + SanitizerSlackMs);
-    EXPECT_GT(spent, 800);
 
     // A level ends the fixed time; sd then cuts the search short.
     engine.send("new\npost\nlevel 40 5 0\nsd 3\ntime 30000\notim 30000\ngo\nping 2\n");
@@ -323,6 +319,10 @@ TEST(FixedTimeAndDepth, StAndSd) {
     EXPECT_EQ(movesSent(output).size(), 1u) << output;
     engine.send("quit\n");
     EXPECT_EQ(engine.waitExit(), 0);
+    // A second less the front end's 50 ms, with no extra time; the level's
+    // budget, with extra time after a fail low up to the clock's margin.
+    EXPECT_EQ(budgetLines(engine.log()), (Budgets{"budget 950 ms, limit 950 ms", "budget 7470 ms, limit 156870 ms"}))
+        << engine.log();
 }
 
 // Words the engine must refuse with "Illegal move", and a legal en-passant

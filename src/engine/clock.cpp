@@ -1,18 +1,13 @@
-// The clock settings and the time each move may take.
+// The time manager: either protocol's clock in one record, and the time
+// each move gets from it, its budget and its hard limit.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "search/search.h"
 
-uint32_t movesPerControl = DefaultMovesPerControl;
-uint32_t incrementMs = 0;
-uint32_t moveBudgetMs = 0;
-uint32_t clockMs = 0;
-bool clockKnown = false;
-bool timeControlKnown = false;
-bool suddenDeath = false;
-uint32_t moveTimeMs = 0;
+TimeControl timeControl;
 
 // The engine's own clock: the time a control gives, and what is left of it.
 static uint32_t controlBaseMs = DefaultControlBaseMs;
@@ -79,25 +74,23 @@ static uint32_t budgetOver(uint32_t moves) {
     uint64_t t = uint64_t(clockCentiseconds);
     if (t >= ReserveFromCentiseconds)
         t -= ReserveCentiseconds;
-    return clampedMs(incrementMs + t / moves * 10);
+    return clampedMs(timeControl.incrementMs + t / moves * 10);
 }
 
 // A clock reading and the budget it gives.
 static void readClock(long centiseconds) {
     clockCentiseconds = std::min(centiseconds, LargestReading);
-    clockMs = clockCentiseconds < 0 ? 0 : clampedMs(uint64_t(clockCentiseconds) * 10);
-    moveBudgetMs = budgetOver(movesPerControl);
+    timeControl.clockMs = clockCentiseconds < 0 ? 0 : clampedMs(uint64_t(clockCentiseconds) * 10);
+    timeControl.moveBudgetMs = budgetOver(timeControl.movesPerControl);
 }
 
 void setClock(long centiseconds) {
-    clockKnown = timeControlKnown = true;
+    timeControl.clockKnown = timeControl.timeControlKnown = true;
     readClock(centiseconds);
 }
 
 void resetClock() {
-    movesPerControl = DefaultMovesPerControl;
-    incrementMs = moveBudgetMs = clockMs = moveTimeMs = 0;
-    clockKnown = timeControlKnown = suddenDeath = false;
+    timeControl = {};
     clockCentiseconds = 0;
     controlBaseMs = DefaultControlBaseMs;
     restartOwnClock();
@@ -114,32 +107,32 @@ void readOwnClock() {
 }
 
 void chargeOwnClock(uint32_t spentMs) {
-    ownClockMs += incrementMs;
+    ownClockMs += timeControl.incrementMs;
     ownClockMs -= spentMs;
-    if (!suddenDeath && ++ownClockMoves % movesPerControl == 0)
+    if (!timeControl.suddenDeath && ++ownClockMoves % timeControl.movesPerControl == 0)
         ownClockMs += controlBaseMs;
 }
 
 void budgetForTheWholeClock(uint32_t moveNumber) {
-    if (suddenDeath)
+    if (timeControl.suddenDeath)
         return;
-    uint32_t movesLeft = movesPerControl - (moveNumber - 1) % movesPerControl;
-    moveBudgetMs = budgetOver(movesLeft);
+    uint32_t movesLeft = timeControl.movesPerControl - (moveNumber - 1) % timeControl.movesPerControl;
+    timeControl.moveBudgetMs = budgetOver(movesLeft);
 }
 
 void setLevel(const char* moves, const char* base, const char* increment) {
     long perControl;
     if (parseNumber(moves, perControl) && perControl >= 0) {
-        movesPerControl = perControl == 0 ? DefaultMovesPerControl : uint32_t(perControl);
-        suddenDeath = perControl == 0;
+        timeControl.movesPerControl = perControl == 0 ? DefaultMovesPerControl : uint32_t(perControl);
+        timeControl.suddenDeath = perControl == 0;
     }
     uint32_t milliseconds;
     if (parseSeconds(increment, milliseconds))
-        incrementMs = milliseconds;
+        timeControl.incrementMs = milliseconds;
     if (parseBase(base, milliseconds))
         controlBaseMs = milliseconds;
-    moveTimeMs = 0;
-    timeControlKnown = true;
+    timeControl.moveTimeMs = 0;
+    timeControl.timeControlKnown = true;
     restartOwnClock();
 }
 
@@ -147,8 +140,8 @@ bool setMoveTime(const char* seconds) {
     uint32_t milliseconds;
     if (!parseSeconds(seconds, milliseconds))
         return false;
-    moveTimeMs = milliseconds;
-    timeControlKnown = true;
+    timeControl.moveTimeMs = milliseconds;
+    timeControl.timeControlKnown = true;
     return true;
 }
 
@@ -158,11 +151,96 @@ uint32_t spendableMs() {
     // fixed part) but never eats more than half of it.
     constexpr uint32_t SpendMarginMs = 200;
     constexpr uint32_t SpendMarginClockDivisor = 20;
-    uint32_t margin = std::min(clockMs / 2, SpendMarginMs + clockMs / SpendMarginClockDivisor);
-    return clockMs - margin;
+    uint32_t margin = std::min(timeControl.clockMs / 2, SpendMarginMs + timeControl.clockMs / SpendMarginClockDivisor);
+    return timeControl.clockMs - margin;
 }
 
 uint32_t fixedMoveMs() {
-    uint32_t limit = clockKnown ? std::min(moveTimeMs, clockMs) : moveTimeMs;
+    uint32_t limit =
+        timeControl.clockKnown ? std::min(timeControl.moveTimeMs, timeControl.clockMs) : timeControl.moveTimeMs;
     return limit > FrontEndLatencyMs ? limit - FrontEndLatencyMs : 0;
+}
+
+void readGoClock(const GoClock& go) {
+    timeControl.givenByGo = true;
+    timeControl.goHasTime = go.clockMs != GoClock::NotGiven || go.moveTimeMs != GoClock::NotGiven;
+    timeControl.goInfinite = go.infinite;
+    // The engine's own clock rule on the side to move's clock. A clock at or
+    // below zero, or no time for the move, leaves nothing to spend: the
+    // engine answers at once.
+    timeControl.movesPerControl = go.movesToGo > 0 ? uint32_t(go.movesToGo) : DefaultMovesPerControl;
+    timeControl.incrementMs = uint32_t(std::max(go.incrementMs, 0L));
+    timeControl.moveTimeMs = 0;
+    timeControl.clockKnown = false;
+    if (go.clockMs != GoClock::NotGiven)
+        setClock(go.clockMs / 10);
+    if (go.moveTimeMs > 0)
+        timeControl.moveTimeMs = uint32_t(go.moveTimeMs);
+    else if (go.moveTimeMs != GoClock::NotGiven)
+        setClock(0);
+    // A mate in N moves lies within 2N - 1 plies.
+    long depth = go.depth != GoClock::NotGiven ? go.depth : MaxDepth;
+    if (go.mate != GoClock::NotGiven && go.mate > 0)
+        depth = std::min(depth, 2 * go.mate - 1);
+    searchRoot.depthLimit = uint32_t(std::clamp<long>(depth, 1, MaxDepth));
+    searchRoot.nodeLimit = go.nodes != GoClock::NotGiven ? uint64_t(std::max(go.nodes, 0LL)) : UINT64_MAX;
+}
+
+// Three times the budget, but no more than a tenth of the control's time.
+static void lengthenFirstMoveOutOfBook() {
+    constexpr uint64_t OutOfBookFactor = 3;
+    constexpr uint64_t OutOfBookControlDivisor = 10;
+    if (timeControl.moveTimeMs == 0)
+        timeControl.moveBudgetMs = uint32_t(std::min<uint64_t>(
+            OutOfBookFactor * timeControl.moveBudgetMs,
+            uint64_t(timeControl.movesPerControl) * timeControl.moveBudgetMs / OutOfBookControlDivisor));
+}
+
+MoveTime planMoveTime(bool firstOutOfBook) {
+    // Less than a depth-2 iteration may take: the search starts at depth 1.
+    constexpr uint32_t AtOnceBelowMs = 20;
+    // Only a move budgeted more than this gets extra time after a fail low:
+    // up to half the control's time, but never past the clock.
+    constexpr uint32_t ExtraTimeFromBudgetMs = 2000;
+    constexpr uint64_t ExtraTimeControlDivisor = 2;
+
+    MoveTime time{};
+    if (timeControl.givenByGo) {
+        if (!timeControl.goHasTime) {
+            time.kind = timeControl.goInfinite ? MoveTime::UntilStopped : MoveTime::UntilDone;
+            return time;
+        }
+    } else {
+        // "sd" without any clock from the front end: to the depth, however long it takes.
+        if (!timeControl.timeControlKnown && searchRoot.depthLimit < MaxDepth) {
+            time.kind = MoveTime::UntilDone;
+            return time;
+        }
+        // The own clock keeps the time while the front end sends none.
+        if (!timeControl.clockKnown && timeControl.moveTimeMs == 0)
+            readOwnClock();
+        if (fullClock && timeControl.moveTimeMs == 0)
+            budgetForTheWholeClock(gameState.moveNumber);
+    }
+    if (firstOutOfBook)
+        lengthenFirstMoveOutOfBook();
+
+    time.kind = MoveTime::Timed;
+    // The budget, or the fixed time per move, never more than the clock holds.
+    time.budgetMs = timeControl.moveTimeMs ? fixedMoveMs() : std::min(timeControl.moveBudgetMs, spendableMs());
+    time.limitMs = time.budgetMs;
+    if (timeControl.moveBudgetMs > ExtraTimeFromBudgetMs && timeControl.moveTimeMs == 0) {
+        const uint64_t extra =
+            uint64_t(timeControl.movesPerControl) * timeControl.moveBudgetMs / ExtraTimeControlDivisor;
+        const uint32_t left = spendableMs() > time.budgetMs ? spendableMs() - time.budgetMs : 0;
+        time.limitMs += uint32_t(std::min<uint64_t>(extra, left));
+    }
+    time.answerAtOnce = time.budgetMs < AtOnceBelowMs;
+    logEntry("-M: budget ", time.budgetMs, " ms, limit ", time.limitMs, " ms");
+    return time;
+}
+
+void chargeMoveTime(uint32_t spentMs) {
+    if (!timeControl.givenByGo && !timeControl.clockKnown)
+        chargeOwnClock(spentMs);
 }

@@ -1,8 +1,10 @@
-// What both protocols' turns share: the book move, a search timed by the main
-// thread while it watches the input, extra time after a fail low, and the
-// first legal move when the search found none.
+// The engine's move, the same under either protocol: the book move, a search
+// timed by the main thread while it watches the input, extra time after a
+// fail low, the first allowed move when the search found none, and the
+// game's end. The protocols only word what it returns.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
@@ -36,82 +38,150 @@ Move bookMove() {
                : 0;
 }
 
-void lengthenFirstMoveOutOfBook() {
-    if (!bookMovePlayed)
-        return;
-    bookMovePlayed = false;
-    // Three times the budget, but no more than a tenth of the control's time.
-    constexpr uint64_t OutOfBookFactor = 3;
-    constexpr uint64_t OutOfBookControlDivisor = 10;
-    if (moveTimeMs == 0)
-        moveBudgetMs = uint32_t(std::min<uint64_t>(OutOfBookFactor * moveBudgetMs,
-                                                   uint64_t(movesPerControl) * moveBudgetMs / OutOfBookControlDivisor));
-}
+namespace {
 
-// The move's time: the budget, or the fixed time per move, never more than
-// the clock holds.
-static uint32_t timeForTheMove() {
-    lengthenFirstMoveOutOfBook();
-    return moveTimeMs ? fixedMoveMs() : std::min(moveBudgetMs, spendableMs());
-}
-
-// Waits for the running search for the move's time, then stops it.
-static void timeTheSearch(uint32_t budget, bool (*interrupted)()) {
-    switch (waitForSearch(budget, interrupted)) {
-    case SearchFinished: stopSearchWithExtraTime(0, interrupted); break;
-    case TimeSpent: stopSearchWithExtraTime(budget, interrupted); break;
-    case Interrupted: stopSearch(); break;
-    }
-}
-
-uint32_t thinkForTheMove(bool (*interrupted)()) {
-    // Less than a depth-2 iteration may take: the search starts at depth 1.
-    constexpr uint32_t AtOnceBelowMs = 20;
-    const uint32_t budget = timeForTheMove();
-    searchRoot.answerAtOnce = budget < AtOnceBelowMs;
-    startSearch();
-    timeTheSearch(budget, interrupted);
-    searchRoot.answerAtOnce = false;
-    return budget;
-}
-
-uint32_t thinkOnAfterPonderHit(bool (*interrupted)()) {
-    const uint32_t budget = timeForTheMove();
-    const auto pondered = std::chrono::steady_clock::now() - searchStart;
-    if (pondered >= std::chrono::milliseconds(budget))
-        stopSearchWithExtraTime(0, interrupted);
-    else
-        timeTheSearch(budget, interrupted);
-    return budget;
-}
-
-void thinkToTheDepthLimit(bool (*interrupted)()) {
-    startSearch();
-    searchOnToTheDepthLimit(interrupted);
-}
-
-void searchOnToTheDepthLimit(bool (*interrupted)()) {
-    bookMovePlayed = false;
-    while (waitForSearch(UINT32_MAX, interrupted) == TimeSpent) {
-    }
-    stopSearch();
-}
-
-// After the budget: a search still resolving a fail low may finish its
-// iteration, for up to half the control's time but never past the clock.
-// A fixed time per move has no extra time.
-void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)()) {
-    // Only a move budgeted more than this gets extra time.
-    constexpr uint32_t ExtraTimeFromBudgetMs = 2000;
-    constexpr uint64_t ExtraTimeControlDivisor = 2;
+// After the budget, of which spentMs was waited: a search still resolving a
+// fail low may finish its iteration, up to the move's limit; then it is
+// stopped. Force already, the search ends by itself after that iteration.
+void stopWithExtraTime(const MoveTime& time, uint32_t spentMs, bool (*interrupted)()) {
     engineState = Force;
-    if (failLowFlag && moveBudgetMs > ExtraTimeFromBudgetMs && moveTimeMs == 0) {
-        uint64_t extra = uint64_t(movesPerControl) * moveBudgetMs / ExtraTimeControlDivisor;
-        uint32_t left = spendableMs() > spentMs ? spendableMs() - spentMs : 0;
-        if (uint32_t granted = uint32_t(std::min<uint64_t>(extra, left))) {
+    if (failLowFlag && time.limitMs > time.budgetMs) {
+        if (uint32_t granted = time.limitMs > spentMs ? time.limitMs - spentMs : 0) {
             logEntry("-M: FL - Extra time");
             waitForSearch(granted, interrupted);
         }
     }
     stopSearch();
+}
+
+// Waits for the running search for the move's budget, then stops it.
+void timeTheSearch(const MoveTime& time, bool (*interrupted)()) {
+    switch (waitForSearch(time.budgetMs, interrupted)) {
+    case SearchFinished: stopWithExtraTime(time, 0, interrupted); break;
+    case TimeSpent: stopWithExtraTime(time, time.budgetMs, interrupted); break;
+    case Interrupted: stopSearch(); break;
+    }
+}
+
+// A timed think; a search already running (a ponder hit) is timed from now,
+// and one that has already run for the move's budget is stopped at once,
+// but for its extra time.
+void thinkForTheMove(const MoveTime& time, bool running, bool (*interrupted)()) {
+    if (running) {
+        const auto pondered = std::chrono::steady_clock::now() - searchStart;
+        if (pondered >= std::chrono::milliseconds(time.budgetMs))
+            stopWithExtraTime(time, time.budgetMs, interrupted);
+        else
+            timeTheSearch(time, interrupted);
+        return;
+    }
+    searchRoot.answerAtOnce = time.answerAtOnce;
+    startSearch();
+    timeTheSearch(time, interrupted);
+    searchRoot.answerAtOnce = false;
+}
+
+// A think without a time limit: until the search ends by itself (at the
+// depth or node limit, or a mate) or a command cuts it short. A held search
+// that ends by itself waits for the command.
+void thinkWithoutLimit(bool running, bool held, const MoveRequest& request) {
+    if (!running)
+        startSearch();
+    WaitOutcome outcome;
+    while ((outcome = waitForSearch(UINT32_MAX, request.interrupted)) == TimeSpent) {
+    }
+    if (outcome == SearchFinished && held)
+        while (!request.waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stopSearch();
+}
+
+// The game's end after the decision, as a game keeper claims it.
+void findGameEnd(MoveDecision& decision) {
+    if (decision.move != 0) {
+        playGameMove(decision.move);
+        if (isDraw(2))
+            decision.draw = DrawClaim::AfterMove;
+    } else if (decision.score == 0) {
+        decision.draw = DrawClaim::NoMove;
+    } else if (!mateFlag && !isInCheck()) {
+        // Stalemated: claim the draw rather than let the clock run out.
+        decision.draw = DrawClaim::Stalemate;
+    }
+    // Mates, as the search scored them.
+    if (mateFlag) {
+        if (decision.score <= -MateScore)
+            decision.mate = MateClaim::Mated;
+        else if (decision.score >= MateScore - 1)
+            decision.mate = MateClaim::Mates;
+    }
+}
+
+}  // namespace
+
+MoveDecision decideMove(const MoveRequest& request) {
+    const auto started = std::chrono::steady_clock::now();
+    auto charge = [started] {
+        chargeMoveTime(uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    };
+    MoveDecision decision{};
+    // The side the search plays, whatever turn "white" or "black" gave.
+    decision.mover = pos.sideToMove;
+
+    // Book entries carry age 0; searched entries never do.
+    if (Move move = request.bookAllowed && !request.searchRunning ? bookMove() : 0) {
+        if (request.ponderUntilHit)
+            request.ponderUntilHit();
+        if (request.keepsGame)
+            playGameMove(move);
+        decision.move = move;
+        decision.fromBook = true;
+        bookMovePlayed = true;
+        charge();
+        return decision;
+    }
+
+    bool running = request.searchRunning;
+    if (request.ponderUntilHit) {
+        startSearch();
+        running = request.ponderUntilHit();
+    }
+    if (request.ponderUntilHit && !running) {
+        // The ponder missed: its result is the answer.
+        stopSearch();
+        decision.time.kind = MoveTime::UntilDone;
+    } else {
+        decision.time = planMoveTime(bookMovePlayed);
+        if (decision.time.kind == MoveTime::Timed) {
+            bookMovePlayed = false;
+            thinkForTheMove(decision.time, running, request.interrupted);
+        } else {
+            bookMovePlayed = false;
+            thinkWithoutLimit(running, decision.time.kind == MoveTime::UntilStopped, request);
+        }
+    }
+
+    // A search stopped before it found anything must not leave the engine
+    // silent while the game goes on: it then plays its first legal move that
+    // is not excluded. A game keeper claims a position drawn already instead.
+    const ScoredMove result = searchResult();
+    decision.move = result.move;
+    decision.score = result.score;
+    decision.mateFound = mateFlag;
+    const bool drawnAlready = request.keepsGame && isDraw(2);
+    if (decision.move == 0 && !drawnAlready)
+        decision.move = firstAllowedMove();
+    // Every legal move excluded: the engine does not move, and a result it
+    // claimed would be false.
+    if (decision.move == 0 && !drawnAlready && firstLegalMove() != 0) {
+        logEntry("-M: no move: every move excluded");
+        decision.everyMoveExcluded = true;
+    } else if (request.keepsGame) {
+        findGameEnd(decision);
+    }
+    searchRoot.nodeLimit = UINT64_MAX;
+    advanceSearchAge();
+    charge();
+    return decision;
 }

@@ -10,13 +10,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 
 #include "platform/platform.h"
 #include "position/position.h"
 
 // ---------------------------------------------------------------------------
-// Clock settings
+// Time manager: either protocol's clock in one record, and each move's time
+// from it
 
 // The moves of a control when the front end names none: xboard's sudden
 // death, or UCI's "go" without "movestogo".
@@ -25,14 +27,36 @@ constexpr uint32_t DefaultMovesPerControl = 40;
 // "level 40 5 0", which a front end that never sends a clock leaves in force.
 constexpr uint32_t DefaultControlBaseMs = 5 * 60 * 1000;
 
-extern uint32_t movesPerControl;  // divisor of the budget
-extern uint32_t incrementMs;
-extern uint32_t moveBudgetMs;  // the time allotted to the engine's next move
-extern uint32_t clockMs;       // the engine's clock as the last "time" gave it
-extern bool clockKnown;        // a "time" has come since the start
-extern bool timeControlKnown;  // a "time", "level" or "st" has come since the start
-extern bool suddenDeath;       // the level gives the whole game one control
-extern uint32_t moveTimeMs;    // "st": the same time for every move; 0 when the level rules
+// The clock as the front end last gave it: xboard's "level", "time" and
+// "st", or the fields of UCI's last "go".
+struct TimeControl {
+    uint32_t movesPerControl = DefaultMovesPerControl;  // divisor of the budget
+    uint32_t incrementMs = 0;
+    uint32_t moveBudgetMs = 0;      // the time allotted to the engine's next move
+    uint32_t clockMs = 0;           // the engine's clock as the last "time" gave it
+    bool clockKnown = false;        // a "time" has come since the start
+    bool timeControlKnown = false;  // a "time", "level" or "st" has come since the start
+    bool suddenDeath = false;       // the level gives the whole game one control
+    uint32_t moveTimeMs = 0;        // "st": the same time for every move; 0 when the level rules
+    // UCI: each "go" gives the clock afresh, with no own clock and no "Full
+    // clock"; it may give no time at all, and "infinite".
+    bool givenByGo = false;
+    bool goHasTime = false;
+    bool goInfinite = false;
+};
+extern TimeControl timeControl;
+
+// The time of one move, as the time manager plans it.
+struct MoveTime {
+    enum Kind : uint8_t {
+        Timed,         // the budget, then extra time up to the limit while a fail low is resolved
+        UntilDone,     // no time limit: until the search ends by itself or a command cuts it short
+        UntilStopped,  // the same, and a search that ends by itself still waits for the command
+    } kind;
+    uint32_t budgetMs;  // the search is stopped after this long...
+    uint32_t limitMs;   // ...or, resolving a fail low, after this long at most
+    bool answerAtOnce;  // almost no time: the search starts at depth 1
+};
 
 // A decimal number filling the whole text, absurd values cut to 32 bits;
 // false (and nothing written) otherwise.
@@ -63,6 +87,25 @@ void chargeOwnClock(uint32_t spentMs);
 // among the moves left to the next control rather than among all of a
 // control's moves. A sudden-death game keeps the budget "time" gave.
 void budgetForTheWholeClock(uint32_t moveNumber);
+
+// UCI's "go": the side to move's clock and increment, the moves to the next
+// control, the fixed time, and the limits of depth, mate and nodes.
+struct GoClock {
+    static constexpr long NotGiven = LONG_MIN;
+    long clockMs = NotGiven, incrementMs = 0, movesToGo = 0, moveTimeMs = NotGiven;
+    long depth = NotGiven, mate = NotGiven;
+    long long nodes = NotGiven;
+    bool infinite = false;
+};
+// Takes the go's clock in, and its depth and node limits into the search's root.
+void readGoClock(const GoClock& go);
+// The time of the engine's next move from the clock: under xboard the own
+// clock before any "time", and "Full clock", are read first; the first move
+// out of the book gets three times the budget, but no more than a tenth of
+// the control's time. A timed move's budget goes into the log.
+MoveTime planMoveTime(bool firstOutOfBook);
+// What the engine's move took, on the own clock while xboard gives none.
+void chargeMoveTime(uint32_t spentMs);
 
 // Milliseconds that no single move may reach: the clock less a margin for the
 // front end's and the system's latency.
@@ -311,9 +354,10 @@ struct ShownStatus {
 ShownStatus shownStatus();
 
 // ---------------------------------------------------------------------------
-// Move decision
+// Move decision, for either protocol: the book move, the think, the fallback
+// move, every move excluded, and the game's end
 
-extern bool bookMovePlayed;
+extern bool bookMovePlayed;  // the engine's last move came from the book
 
 enum WaitOutcome { SearchFinished, TimeSpent, Interrupted };
 
@@ -321,28 +365,52 @@ enum WaitOutcome { SearchFinished, TimeSpent, Interrupted };
 // end sends every few milliseconds: a command that `interrupted` accepts
 // ends the wait.
 WaitOutcome waitForSearch(uint32_t milliseconds, bool (*interrupted)());
-// After the budget, of which spentMs was waited: a search still resolving a
-// fail low may finish its iteration, for up to half the control's time but
-// never past the clock; then the search is stopped.
-void stopSearchWithExtraTime(uint32_t spentMs, bool (*interrupted)());
 
 // The book's move for the current position, 0 when it has none or the
 // search may not choose it.
 Move bookMove();
-// The first search after a book move gets a longer budget.
-void lengthenFirstMoveOutOfBook();
-// Searches the current position for the move's time (the budget, or the
-// fixed time per move), never more than the clock holds, extra time after a
-// fail low included; the search is stopped on return. With almost no time
-// the search answers at once, from a depth-1 iteration. Returns the time the
-// move was given, in milliseconds.
-uint32_t thinkForTheMove(bool (*interrupted)());
-// A ponder hit: the search already running on the position goes on as the
-// move's think, timed from now; one that has already run for the move's
-// time is stopped at once. Returns the time the move was given.
-uint32_t thinkOnAfterPonderHit(bool (*interrupted)());
-// Searches the current position, without a time limit, until the search ends
-// by itself at the depth limit (or a mate), or a command cuts it short.
-void thinkToTheDepthLimit(bool (*interrupted)());
-// The same for a search already running: a ponder hit.
-void searchOnToTheDepthLimit(bool (*interrupted)());
+
+// How a protocol asks for the engine's move.
+struct MoveRequest {
+    bool bookAllowed;  // the book may answer
+    // xboard's ponder hit: the search already running on the position goes
+    // on as the move's think.
+    bool searchRunning;
+    // UCI's "go ponder": called once the ponder has started on the position
+    // (or the book has answered it), it returns when the ponder ends, true
+    // on "ponderhit"; the move's time starts then. Null for no ponder.
+    bool (*ponderUntilHit)();
+    // xboard: the engine plays the move on its board and claims the game's
+    // end; a position drawn already is claimed rather than played on. UCI's
+    // front end keeps the game, and always gets a move while one is allowed.
+    bool keepsGame;
+    bool (*interrupted)();  // while the search runs: a command cuts it short
+    bool (*waiting)();      // while an ended search waits for its command (UCI's "infinite")
+};
+
+// The game's end as the decision finds it, claimed by a game keeper.
+enum class DrawClaim : uint8_t {
+    None,
+    AfterMove,  // the move repeats the position for the third time, or another rule draws
+    NoMove,     // no move, and the position drawn already
+    Stalemate,
+};
+enum class MateClaim : uint8_t { None, Mated, Mates };
+
+struct MoveDecision {
+    Move move;  // 0: none
+    int16_t score;
+    bool fromBook;
+    bool everyMoveExcluded;  // legal moves, but none the search may choose: no move, and no claim
+    bool mateFound;          // the search found a mate within its depth
+    int mover;               // the side the search played
+    DrawClaim draw;
+    MateClaim mate;
+    MoveTime time;  // the move's time, when it searched
+};
+
+// The engine's move: a book move at once, or a search timed by the time
+// manager while `interrupted` watches the input; the search's result, or
+// the first allowed move when it found none; with a game keeper, the move
+// played and the game's end found. The search is stopped on return.
+MoveDecision decideMove(const MoveRequest& request);

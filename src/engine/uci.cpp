@@ -226,7 +226,7 @@ void positionCommand() {
 }
 
 // A field the go command did not give.
-constexpr long NotGiven = LONG_MIN;
+constexpr long NotGiven = GoClock::NotGiven;
 
 struct GoLimits {
     long whiteMs = NotGiven, blackMs = NotGiven, whiteIncrementMs = 0, blackIncrementMs = 0;
@@ -354,17 +354,8 @@ void sendBestMove(Move move) {
     sendToFrontEnd("bestmove %s%s%s\n", text, reply[0] ? " ponder " : "", reply);
 }
 
-// The book answers a move decision in a game, a go with a clock or a time
-// for the move. Analysis and searches to a depth, a node count or a mate
-// always search.
-Move bookAnswer(const GoLimits& limits, bool timed) {
-    if (!timed || limits.infinite || limits.depth != NotGiven || limits.nodes != NotGiven || limits.mate != NotGiven)
-        return 0;
-    return bookMove();
-}
-
 // The book's move, shown as a line of its own first.
-void playBookMove(Move move) {
+void showBookMove(Move move) {
     char text[8];
     moveToText(text, move);
     sendToFrontEnd("info depth 0 score cp 0 time 0 nodes 0 nps 0 pv %s\n", text);
@@ -372,7 +363,6 @@ void playBookMove(Move move) {
         sendToFrontEnd("info string book move %s\n", text);
     sendBestMove(move);
     logEntry("-M: move(book): ", text);
-    bookMovePlayed = true;
 }
 
 // Waits for the running search until a command ends it or, unless it is
@@ -388,16 +378,19 @@ void waitUntilEnded(bool held) {
 }
 
 // A ponder ends with "ponderhit" or any other command, never by itself.
-void endPonder() {
+bool endPonder() {
     waitUntilEnded(true);
     pondering = false;
     logEntry(ponderHit ? "-M: ponder hit" : "-M: ponder miss");
+    return ponderHit;
 }
 
 // "go", and "go ponder", which searches on the position given, the front
 // end's expected move played, without a time limit and without a best move
 // until "ponderhit" makes it the move's search from then on, or another
-// command ("stop") ends it.
+// command ("stop") ends it. The book answers a go with a clock or a time
+// for the move; analysis and searches to a depth, a node count or a mate
+// always search.
 void goCommand() {
     GoLimits limits = readGoLimits();
     pondering = limits.ponder;
@@ -421,67 +414,37 @@ void goCommand() {
             allowRootMove(limits.searchMoves[i], true);
     }
     const bool white = pos.sideToMove == White;
-    const long clock = white ? limits.whiteMs : limits.blackMs;
-    const bool timed = clock != NotGiven || limits.moveTime != NotGiven;
-    if (Move move = bookAnswer(limits, timed)) {
-        if (pondering)
-            endPonder();
-        playBookMove(move);
+    const GoClock clock = {.clockMs = white ? limits.whiteMs : limits.blackMs,
+                           .incrementMs = white ? limits.whiteIncrementMs : limits.blackIncrementMs,
+                           .movesToGo = limits.movesToGo,
+                           .moveTimeMs = limits.moveTime,
+                           .depth = limits.depth,
+                           .mate = limits.mate,
+                           .nodes = limits.nodes,
+                           .infinite = limits.infinite};
+    readGoClock(clock);
+    const bool timed = clock.clockMs != GoClock::NotGiven || clock.moveTimeMs != GoClock::NotGiven;
+    lastLineMs = 0;
+    const MoveDecision decision =
+        decideMove({.bookAllowed = timed && !clock.infinite && clock.depth == GoClock::NotGiven &&
+                                   clock.nodes == GoClock::NotGiven && clock.mate == GoClock::NotGiven,
+                    .searchRunning = false,
+                    .ponderUntilHit = limits.ponder ? endPonder : nullptr,
+                    .keepsGame = false,
+                    .interrupted = watchSearch,
+                    .waiting = searchInterrupted});
+    if (decision.fromBook) {
+        showBookMove(decision.move);
         return;
     }
-
-    // The engine's own clock rule on the side to move's clock. A clock at or
-    // below zero, or no time for the move, leaves nothing to spend: the
-    // engine answers at once.
-    const long increment = white ? limits.whiteIncrementMs : limits.blackIncrementMs;
-    movesPerControl = limits.movesToGo > 0 ? uint32_t(limits.movesToGo) : DefaultMovesPerControl;
-    incrementMs = uint32_t(std::max(increment, 0L));
-    moveTimeMs = 0;
-    clockKnown = false;
-    if (clock != NotGiven)
-        setClock(clock / 10);
-    if (limits.moveTime > 0)
-        moveTimeMs = uint32_t(limits.moveTime);
-    else if (limits.moveTime != NotGiven)
-        setClock(0);
-    // A mate in N moves lies within 2N - 1 plies.
-    long depth = limits.depth != NotGiven ? limits.depth : MaxDepth;
-    if (limits.mate != NotGiven && limits.mate > 0)
-        depth = std::min(depth, 2 * limits.mate - 1);
-    searchRoot.depthLimit = uint32_t(std::clamp<long>(depth, 1, MaxDepth));
-    searchRoot.nodeLimit = limits.nodes != NotGiven ? uint64_t(std::max(limits.nodes, 0LL)) : UINT64_MAX;
-
-    lastLineMs = 0;
-    if (pondering) {
-        startSearch();
-        endPonder();
-    }
-    if (limits.ponder && !ponderHit) {
-        stopSearch();
-    } else if (timed) {
-        const uint32_t budget = limits.ponder ? thinkOnAfterPonderHit(watchSearch) : thinkForTheMove(watchSearch);
-        if (debugOutput)
-            sendToFrontEnd("info string time for the move %u ms\n", budget);
-    } else {
-        bookMovePlayed = false;
-        if (!limits.ponder)
-            startSearch();
-        // Until "stop", or until the search ends by itself; an infinite one
-        // that ends by itself still waits for "stop".
-        waitUntilEnded(limits.infinite);
-        stopSearch();
-    }
-    searchRoot.nodeLimit = UINT64_MAX;
+    if (decision.time.kind == MoveTime::Timed && debugOutput)
+        sendToFrontEnd("info string time for the move %u ms\n", decision.time.budgetMs);
     finalLine();
-    Move move = searchResult().move;
-    if (move == 0)
-        move = firstAllowedMove();
-    sendBestMove(move);
+    sendBestMove(decision.move);
     char text[8] = "0000";
-    if (move)
-        moveToText(text, move);
+    if (decision.move)
+        moveToText(text, decision.move);
     logEntry("move ", text);
-    advanceSearchAge();
 }
 
 }  // namespace

@@ -97,104 +97,60 @@ void postIteration(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t no
 
 void startPondering();
 
-// The engine's turn: a book move at once, or a search timed by the main
-// thread; then the move, and the result line when the game is over. After a
-// ponder hit the search already runs on the position and goes on as the
-// move's think. Pondering starts on the reply to the move.
-void decideMove(bool ponderHit = false) {
+// The engine's turn: the decision, then its move and the result line when
+// the game is over. After a ponder hit the search already runs on the
+// position and goes on as the move's think. Pondering starts on the reply
+// to the move, unless the book answered: the engine does not ponder on a
+// position the book answers.
+void playTurn(bool ponderHit = false) {
+    const MoveDecision decision = decideMove({.bookAllowed = !ponderHit,
+                                              .searchRunning = ponderHit,
+                                              .ponderUntilHit = nullptr,
+                                              .keepsGame = true,
+                                              .interrupted = thinkingInterrupted,
+                                              .waiting = thinkingInterrupted});
+    engineState = Waiting;
     char text[8];
-    const auto started = std::chrono::steady_clock::now();
-    // The own clock keeps the time while the front end sends none.
-    auto charge = [started] {
-        if (!clockKnown)
-            chargeOwnClock(uint32_t(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                    .count()));
-    };
-
-    // Book entries carry age 0; searched entries never do. The engine does
-    // not ponder on a position the book answers.
-    if (Move move = ponderHit ? 0 : bookMove()) {
-        playGameMove(move);
-        moveToText(text, move);
+    if (decision.fromBook) {
+        moveToText(text, decision.move);
         sendToFrontEnd("move %s\n", text);
         logEntry("-M: move(book): ", text);
-        bookMovePlayed = true;
-        charge();
-        engineState = Waiting;
         startPondering();
         return;
     }
-
-    int mover = pos.sideToMove;  // the side the search plays, whatever turn "white" or "black" gave
-    if (!timeControlKnown && searchRoot.depthLimit < MaxDepth) {
-        if (ponderHit)
-            searchOnToTheDepthLimit(thinkingInterrupted);
-        else
-            thinkToTheDepthLimit(thinkingInterrupted);
-    } else {
-        if (!clockKnown && moveTimeMs == 0)
-            readOwnClock();
-        if (fullClock && moveTimeMs == 0)
-            budgetForTheWholeClock(gameState.moveNumber);
-        if (ponderHit)
-            thinkOnAfterPonderHit(thinkingInterrupted);
-        else
-            thinkForTheMove(thinkingInterrupted);
-    }
-
-    // The move, and a draw it brings about. A search stopped before it found
-    // anything must not leave the engine silent while the game goes on: it
-    // then plays its first legal move that is not excluded.
-    const ScoredMove result = searchResult();
-    Move move = result.move;
-    int16_t score = result.score;
-    if (move == 0 && !isDraw(2))
-        move = firstAllowedMove();
-    // Every legal move excluded: the engine does not move, and a result it
-    // claimed would be false.
-    if (move == 0 && !isDraw(2) && firstLegalMove() != 0) {
-        logEntry("-M: no move: every move excluded");
-        advanceSearchAge();
-        charge();
-        engineState = Waiting;
+    if (decision.everyMoveExcluded)
         return;
-    }
-    if (move != 0) {
-        playGameMove(move);
-        moveToText(text, move);
+    if (decision.move != 0) {
+        moveToText(text, decision.move);
         sendToFrontEnd("move %s\n", text);
         logEntry("move ", text);
-        if (isDraw(2)) {
-            sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
-            logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
-        }
-    } else if (score == 0) {
+    }
+    switch (decision.draw) {
+    case DrawClaim::None: break;
+    case DrawClaim::AfterMove:
+        sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
+        logEntry("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+        break;
+    case DrawClaim::NoMove:
         sendToFrontEnd("1/2-1/2 {Draw: repetition or statemate}\n");
         logEntry("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
-    } else if (!mateFlag && !isInCheck()) {
-        // Stalemated: claim the draw rather than let the clock run out.
+        break;
+    case DrawClaim::Stalemate:
         sendToFrontEnd("1/2-1/2 {Stalemate}\n");
         logEntry("-M: 1/2-1/2 {Stalemate}");
+        break;
     }
-
-    // Mates, as the search scored them.
-    if (mateFlag) {
-        logEntry("-M: mate? ", score);
-        if (score <= -MateScore) {
-            const char* line = mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
-            sendToFrontEnd("%s", line);
-            logEntry("-M: ", line);
-        } else if (score >= MateScore - 1) {
-            const char* line = mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
-            sendToFrontEnd("%s\n", line);
-            logEntry("-M: ", line, score);
-        }
+    if (decision.mateFound)
+        logEntry("-M: mate? ", decision.score);
+    if (decision.mate == MateClaim::Mated) {
+        const char* line = decision.mover == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
+        sendToFrontEnd("%s", line);
+        logEntry("-M: ", line);
+    } else if (decision.mate == MateClaim::Mates) {
+        const char* line = decision.mover == White ? "1-0 {Trovik mates 1}" : "0-1 {Trovik mates 1}";
+        sendToFrontEnd("%s\n", line);
+        logEntry("-M: ", line, decision.score);
     }
-
-    advanceSearchAge();
-    charge();
-    engineState = Waiting;
     startPondering();
 }
 
@@ -238,7 +194,7 @@ bool ponderHit() {
     pondering = false;
     logEntry("-M: ponder hit");
     keepExpectedReply();
-    decideMove(true);
+    playTurn(true);
     return true;
 }
 
@@ -298,7 +254,7 @@ bool moveCommand(Move move) {
     }
     playGameMove(move);
     if (engineState == Waiting)
-        decideMove();
+        playTurn();
     return true;
 }
 
@@ -335,7 +291,7 @@ bool goCommand() {
         logEntry("-M: no move: illegal position");
         return true;
     }
-    decideMove();
+    playTurn();
     return true;
 }
 

@@ -128,7 +128,7 @@ bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove
 // the generator gave it, but for the selective search's quiet moves, which
 // rise by their history, still below every capture, and, where `exchanges`
 // is set, its captures that lose material, which fall below the quiet moves.
-void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
+template <bool Selective> void orderMoves(PlyRecord* record, Move hashMove, bool exchanges) {
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
             m->score = HashMoveOrder;
@@ -137,7 +137,7 @@ void orderMoves(PlyRecord* record, Move hashMove, bool exchanges = false) {
         else if (m->move == record->killer2)
             m->score = Killer2Order;
         // Only the plain generator's quiet moves: evasions keep their own order.
-        else if (searchRoot.selective && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
+        else if (Selective && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
             m->score = int16_t(
                 m->score + std::min(int(thisThread.quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
                                     QuietHistoryLimit));
@@ -223,11 +223,27 @@ bool sideToMoveInCheck(PlyRecord* record) {
     return isInCheck();
 }
 
-// A child searched at a depth this many plies short of its ply.
-int16_t searchSkipping(int skipped, int depth, int16_t alpha, int16_t beta) {
-    thisThread.depthSkipped += skipped;
-    const int16_t score = alphaBeta(depth, alpha, beta);
-    thisThread.depthSkipped -= skipped;
+// A record's distance from the root, whose record is plyStack[1]: a
+// reduced, extended or verifying search leaves it as it is.
+inline int plyOf(const PlyRecord* record) { return int(record - thisThread.plyStack) - 1; }
+
+template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t beta);
+template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int16_t beta);
+
+// The child of the move just made (or of a pass) at this depth, quiescence
+// at depth 0, with the node's window; its score as the node sees it. The
+// child's record generates its moves afresh on every entry.
+template <bool Selective> inline int16_t enterChild(PlyRecord* record, int depth, int16_t alpha, int16_t beta) {
+    PlyRecord* child = record + 1;
+    thisThread.currentPly = child;
+    int16_t score;
+    if (depth == 0) {
+        score = int16_t(-quiesceNode<Selective>(0, int16_t(-beta), int16_t(-alpha)));
+    } else {
+        child->needsMoves = 1;
+        score = int16_t(-searchNode<Selective>(depth, int16_t(-beta), int16_t(-alpha)));
+    }
+    thisThread.currentPly = record;
     return score;
 }
 
@@ -251,20 +267,18 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     record->current = &record->placeholder;
     makeNullMove(undo);
     countNode();
-    thisThread.currentPly = record + 1;
-    thisThread.currentPly->needsMoves = 1;
-    int16_t score = int16_t(-searchSkipping(depth - 1 - childDepth, childDepth, int16_t(-beta), int16_t(-alpha)));
-    thisThread.currentPly = record;
+    int16_t score = enterChild<true>(record, childDepth, alpha, beta);
     unmakeNullMove(undo);
     if (searchStopped() || score < beta)
         return false;
     if (score >= LowestMateBound)
         score = beta;
     if (depth >= NullMoveVerifyDepth) {
-        // The node itself, shallower, with no null move for its first plies.
+        // The node itself, on its own record and moves, shallower, with no
+        // null move for its first plies.
         const int savedFloor = thisThread.nullMovePlyFloor;
         thisThread.nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
-        const int16_t verified = searchSkipping(depth - childDepth, childDepth, alpha, beta);
+        const int16_t verified = searchNode<true>(childDepth, alpha, beta);
         thisThread.nullMovePlyFloor = savedFloor;
         if (searchStopped() || verified < beta)
             return false;
@@ -273,49 +287,43 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     return true;
 }
 
-// The child of the move just made, at the node's depth less one.
-inline int16_t searchChild(int depth, int16_t alpha, int16_t beta) {
-    return depth == 1 ? int16_t(-quiesce(0, int16_t(-beta), int16_t(-alpha)))
-                      : int16_t(-alphaBeta(depth - 1, int16_t(-beta), int16_t(-alpha)));
-}
-
-// The same child, a ply deeper when the move is extended.
-inline int16_t searchChild(int depth, bool extended, int16_t alpha, int16_t beta) {
-    return extended ? int16_t(-searchSkipping(-1, depth, int16_t(-beta), int16_t(-alpha)))
-                    : searchChild(depth, alpha, beta);
-}
-
 // The plies that the move just made, m, is searched short of full depth:
-// only late quiet moves, never killers, moves out of check or checks.
-int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool mainLine, bool inCheck,
+// only late quiet moves, never killers, moves out of check or checks; a ply
+// less at a node of the principal variation.
+int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool pvNode, bool inCheck,
                       bool givesCheck) {
     const int number = int(m - record->moves);
     if (inCheck || givesCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
         m->move == record->killer1 || m->move == record->killer2)
         return 0;
-    const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(mainLine);
+    const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(pvNode);
     return std::clamp(reduction, 0, depth - 2);
 }
 
-}  // namespace
-
-int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
+// The selective search's instance shapes the tree below the root; the other
+// searches every move to full depth with the node's own window.
+template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t beta) {
+    // Step 1. The node's record, and its distance from the root.
     PlyRecord* record = thisThread.currentPly;
-    int ply = int(thisThread.rootDepth) - depth - thisThread.depthSkipped;
+    const int ply = plyOf(record);
     record->best = &record->placeholder;
+    // The root is searched as every node is, but for its table slot, its
+    // list and the selective parts.
+    const bool belowRoot = ply > 0;
 
-    // The table, before any move is generated. The root is never decided by
-    // the table alone: it must leave a move to play.
-    const bool slotUsed = ply > 0 || rootSlotUsed();
+    // Step 2. The table, before any move is generated. The root is never
+    // decided by the table alone: it must leave a move to play.
+    const bool slotUsed = belowRoot || rootSlotUsed();
     Move hashMove = 0;
     int16_t cut;
-    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut) && ply > 0)
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut) && belowRoot)
         return decided(record, cut);
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
         prefetchChild(hashMove);
 
-    // The root keeps the list it generated at its first iteration.
+    // Step 3. The moves; the root keeps the list it generated at its first
+    // iteration. A position where the king can be taken is no node.
     if (record->needsMoves) {
         record->listEnd = generateMoves[pos.sideToMove](record->moves);
         if (!record->listEnd)
@@ -323,36 +331,45 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         record->needsMoves = 0;
     }
 
-    // A move that repeats a position scores as a draw at once; deeper in the
-    // tree, and at the root itself, it takes a real threefold.
+    // Step 4. A move that repeats a position scores as a draw at once;
+    // deeper in the tree, and at the root itself, it takes a real threefold.
     if (isDraw(ply == 1 ? 1 : 2))
         return decided(record, 0);
-    // A position in the endgame tables is decided by them.
-    int16_t tableScore;
-    if (ply > 0 && tablebaseScore(ply, tableScore))
-        return decided(record, tableScore);
-    // Near the leaves, a null-window node out of check may be decided, or
-    // its quiet moves found futile, by the static score.
-    const bool selective = searchRoot.selective && ply > 0;
-    const bool inCheck = selective && isInCheck();
-    const bool mainLine = beta - alpha > 1;
-    int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
-    if (selective && !inCheck && !mainLine && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
-        beta > -LowestMateBound) {
-        const int16_t staticScore = evaluate();
-        if (staticScore - ReverseFutilityMargin * depth >= beta)
-            return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
-        if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
-            futileScore = int16_t(staticScore + FutilityMargin[depth]);
-    }
-    if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, cut))
-        return decided(record, cut);
 
-    orderMoves(record, hashMove, selective);
-    // The root's list keeps its order into the next search, so there each
-    // move is selected only when its turn comes.
-    const bool selectEarly = ply > 0;
-    if (selectEarly && record->listEnd != record->moves) {
+    // Step 5. A position in the endgame tables is decided by them.
+    int16_t tableScore;
+    if (belowRoot && tablebaseScore(ply, tableScore))
+        return decided(record, tableScore);
+
+    // The selective parts work below the root; the in-check flag is theirs.
+    const bool selective = Selective && belowRoot;
+    const bool inCheck = selective && isInCheck();
+    const bool pvNode = beta - alpha > 1;
+    int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
+    if constexpr (Selective) {
+        // Step 6. Near the leaves, a null-window node out of check may be
+        // decided, or its quiet moves found futile, by the static score.
+        // No bound at a mate's window: a mate is no static score's to prove.
+        if (selective && !inCheck && !pvNode && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
+            beta > -LowestMateBound) {
+            const int16_t staticScore = evaluate();
+            if (staticScore - ReverseFutilityMargin * depth >= beta)
+                return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
+            if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
+                futileScore = int16_t(staticScore + FutilityMargin[depth]);
+        }
+
+        // Step 7. A pass that still reaches beta cuts the node.
+        if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, cut))
+            return decided(record, cut);
+    }
+
+    // Step 8. The order: the hash move, the killers, then the generator's
+    // order with the selective search's history and exchanges. The root's
+    // list keeps its order into the next search, so there each move is
+    // selected only when its turn comes.
+    orderMoves<Selective>(record, hashMove, selective);
+    if (belowRoot && record->listEnd != record->moves) {
         selectNext(record->moves, record->listEnd);
         // The first child's bucket, unless the probe's hash move had it loaded already.
         if (record->moves->move != hashMove)
@@ -362,8 +379,9 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     const bool reducing = selective && depth >= LateMoveMinDepth;
 
+    // Step 9. Each move in turn, until one cuts.
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
-        if (selectEarly) {
+        if (belowRoot) {
             advanceTo(record, m);
         } else {
             selectNext(m, record->listEnd);
@@ -371,54 +389,52 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
             startRootMove(m->move);
         }
         makeMove(m->move, record->undo);
-        // A move that gives check is searched a ply deeper while the line
-        // stays within the ply stack; a futile quiet move that gives none is
-        // skipped once a legal move has been searched.
-        bool givesCheck = false;
-        if (selective) {
-            givesCheck = !isCastling(m->move) && isInCheck();
-            if (futileScore > -IllegalScore && !givesCheck && moveKind(m->move) == Quiet &&
-                w.bestScore > -IllegalScore) {
-                unmakeMove(m->move, record->undo);
-                w.bestScore = std::max(w.bestScore, futileScore);
-                continue;
-            }
-        }
-        const bool extended = givesCheck && ply + depth < MaxDepth;
-        countNode();
-        thisThread.currentPly = record + 1;
-        thisThread.currentPly->needsMoves = 1;
         int16_t score;
-        if (searchRoot.selective && m != record->moves) {
-            // A null window first, shallower for a late quiet move: a move that
-            // beats alpha is searched again at full depth, then with the full window.
-            const int reduction = reducing ? lateMoveReduction(record, m, depth, mainLine, inCheck, givesCheck) : 0;
-            bool beatsAlpha = true;
-            if (reduction > 0) {
-                score = int16_t(
-                    -searchSkipping(reduction, depth - 1 - reduction, int16_t(-w.alpha - 1), int16_t(-w.alpha)));
-                beatsAlpha = score > w.alpha && !searchStopped();
-                thisThread.currentPly->needsMoves = 1;
-            }
-            if (beatsAlpha) {
-                score = searchChild(depth, extended, w.alpha, int16_t(w.alpha + 1));
-                if (score > w.alpha && score < w.beta && !searchStopped()) {
-                    thisThread.currentPly->needsMoves = 1;
-                    score = searchChild(depth, extended, w.alpha, w.beta);
+        if constexpr (Selective) {
+            // Step 9a. A move that gives check is searched a ply deeper while
+            // the line stays within the ply stack; a futile quiet move that
+            // gives none is skipped once a legal move has been searched.
+            bool givesCheck = false;
+            if (selective) {
+                givesCheck = !isCastling(m->move) && isInCheck();
+                if (futileScore > -IllegalScore && !givesCheck && moveKind(m->move) == Quiet &&
+                    w.bestScore > -IllegalScore) {
+                    unmakeMove(m->move, record->undo);
+                    w.bestScore = std::max(w.bestScore, futileScore);
+                    continue;
                 }
             }
-        } else if (extended) {
-            score = searchChild(depth, true, w.alpha, w.beta);
+            countNode();
+            const int childDepth = givesCheck && ply + depth < MaxDepth ? depth : depth - 1;
+            if (m == record->moves) {
+                score = enterChild<true>(record, childDepth, w.alpha, w.beta);
+            } else {
+                // Step 9b. A null window first, shallower for a late quiet
+                // move: a reduced move that beats alpha is searched again at
+                // full depth, and one that then lands inside the window with
+                // the full window.
+                const int reduction = reducing ? lateMoveReduction(record, m, depth, pvNode, inCheck, givesCheck) : 0;
+                bool beatsAlpha = true;
+                if (reduction > 0) {
+                    score = enterChild<true>(record, depth - 1 - reduction, w.alpha, int16_t(w.alpha + 1));
+                    beatsAlpha = score > w.alpha && !searchStopped();
+                }
+                if (beatsAlpha) {
+                    score = enterChild<true>(record, childDepth, w.alpha, int16_t(w.alpha + 1));
+                    if (score > w.alpha && score < w.beta && !searchStopped())
+                        score = enterChild<true>(record, childDepth, w.alpha, w.beta);
+                }
+            }
         } else {
-            score = searchChild(depth, w.alpha, w.beta);
+            countNode();
+            score = enterChild<false>(record, depth - 1, w.alpha, w.beta);
         }
-        thisThread.currentPly = record;
         unmakeMove(m->move, record->undo);
         // A stopped subtree's score means nothing: drop it, store nothing.
         if (searchStopped())
             return w.bestScore;
         if (takeScore(record, m, score, w)) {
-            if (searchRoot.selective && moveKind(m->move) == Quiet)
+            if (Selective && moveKind(m->move) == Quiet)
                 noteQuietCut(m->move, depth);
             if (slotUsed)
                 storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
@@ -426,6 +442,8 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         }
     }
 
+    // Step 10. The node's result into the table: exact when a move raised
+    // alpha, else an upper bound.
     if (w.bestScore > -IllegalScore) {
         if (slotUsed)
             storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound,
@@ -433,16 +451,16 @@ int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
         return w.bestScore;
     }
 
-    // No move survived: checkmate or stalemate.
+    // Step 11. No move survived: checkmate or stalemate.
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
     if (slotUsed)
         storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
     return decided(record, score);
 }
 
-int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
+template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int16_t beta) {
     PlyRecord* record = thisThread.currentPly;
-    const int ply = int(thisThread.rootDepth) - qdepth - thisThread.depthSkipped;
+    const int ply = plyOf(record);
     record->best = &record->placeholder;
     thisThread.selDepth = std::max(thisThread.selDepth, uint32_t(ply));
 
@@ -482,7 +500,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             return decided(record, IllegalScore);
     }
 
-    orderMoves(record, hashMove);
+    orderMoves<Selective>(record, hashMove, false);
     if (record->listEnd != record->moves) {
         selectNext(record->moves, record->listEnd);
         // The first child's bucket, unless the probe's hash move had it loaded already.
@@ -490,7 +508,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
             prefetchChild(record->moves->move);
     }
     saveUndoBlock(record->undo);
-    const bool pruning = searchRoot.selective && !inCheck;
+    const bool pruning = Selective && !inCheck;
 
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         advanceTo(record, m);
@@ -513,7 +531,7 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
         else if (insufficientMaterial())
             score = 0;
         else
-            score = int16_t(-quiesce(int16_t(qdepth - 1), int16_t(-w.beta), int16_t(-w.alpha)));
+            score = int16_t(-quiesceNode<Selective>(int16_t(qdepth - 1), int16_t(-w.beta), int16_t(-w.alpha)));
         thisThread.currentPly = record;
         unmakeMove(m->move, record->undo);
         if (takeScore(record, m, score, w)) {
@@ -533,4 +551,14 @@ int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
     int16_t mated = int16_t(ply - MateScore);
     storeHash(QuiesceMateStore, 0, scoreToTable(mated, ply), Exact, 0);
     return decided(record, mated);
+}
+
+}  // namespace
+
+int16_t alphaBeta(int depth, int16_t alpha, int16_t beta) {
+    return searchRoot.selective ? searchNode<true>(depth, alpha, beta) : searchNode<false>(depth, alpha, beta);
+}
+
+int16_t quiesce(int16_t qdepth, int16_t alpha, int16_t beta) {
+    return searchRoot.selective ? quiesceNode<true>(qdepth, alpha, beta) : quiesceNode<false>(qdepth, alpha, beta);
 }

@@ -372,6 +372,33 @@ static void logRootPosition() {
     logEntry("-FEN:\t", fen);
 }
 
+// The table's entry for the root has the last word on the result of a
+// search that is not settled (more depth could change it), unless the
+// search was stopped while a fail low was still being resolved, or the
+// entry's move was doubted: slot 0 may still hold it, deeper than the search
+// that replaced it. Helpers write the root's entry too: a deeper one of
+// theirs, exact or a fail high, is better founded than this thread's own
+// result, but their fail low is not. Run on the first search thread before
+// the last thinking line; returns the result's depth.
+static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t resultDepth) {
+    HashEntry slot;
+    if (!readSlot(currentBucket()[0], pos.hashKey, slot))
+        return resultDepth;
+    logEntry("-E:NF= ", totalSearchNodes());
+    if (slot.move != thisThread.result.move) {
+        logEntry("-E: DIFFERENT MOVE");
+        if (failLowFlag)
+            logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
+    }
+    const bool helpersFailedLow = helped && slot.bound == UpperBound && slot.depth > resultDepth;
+    const bool keep = (failLowFlag || doubted || helpersFailedLow) && thisThread.result.move != 0;
+    if (!keep && (slot.move == 0 || tableMovePlayable(Move(slot.move)))) {
+        thisThread.result = {slotScore(slot), Move(slot.move)};
+        return slot.depth;
+    }
+    return resultDepth;
+}
+
 static void searchLines();
 
 // One line over every root move: the search the engine plays with.
@@ -442,29 +469,8 @@ static void searchOneLine() {
         logEntry("-E: ", helpers, " helpers idle");
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
 
-    // The table's entry for the root has the last word, unless the result is
-    // settled, or the search was stopped while a fail low was still being
-    // resolved, or the entry's move was doubted: slot 0 may still hold it,
-    // deeper than the search that replaced it. Helpers write the root's entry
-    // too: a deeper one of theirs, exact or a fail high, is better founded
-    // than this thread's own result, but their fail low is not.
-    if (!settled) {
-        HashEntry slot;
-        if (readSlot(currentBucket()[0], pos.hashKey, slot)) {
-            logEntry("-E:NF= ", totalSearchNodes());
-            if (slot.move != thisThread.result.move) {
-                logEntry("-E: DIFFERENT MOVE");
-                if (failLowFlag)
-                    logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
-            }
-            const bool helpersFailedLow = helpers && slot.bound == UpperBound && slot.depth > resultDepth;
-            bool keep = (failLowFlag || doubted || helpersFailedLow) && thisThread.result.move != 0;
-            if (!keep && (slot.move == 0 || tableMovePlayable(Move(slot.move)))) {
-                thisThread.result = {slotScore(slot), Move(slot.move)};
-                resultDepth = slot.depth;
-            }
-        }
-    }
+    if (!settled)
+        resultDepth = takeTheTablesLastWord(doubted, helpers > 0, resultDepth);
 
     // The last line shown names the move the search leaves, with its score.
     if (iterationReport && thisThread.result.move != 0 &&

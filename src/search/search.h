@@ -124,6 +124,8 @@ void storeBookEntry(Move move);
 // ---------------------------------------------------------------------------
 // Ply stack
 
+// One ply of the current line; a node's distance from the root is its
+// record's place in the stack, the root's record the second.
 struct PlyRecord {
     UndoBlock undo;
     Move killer1;
@@ -191,9 +193,6 @@ struct SearchThread {
     uint32_t rootDepth;
     // The deepest ply the current iteration reached, quiescence included.
     uint32_t selDepth;
-    // The plies that reductions took off the depth on the current line: a
-    // node's distance from the root is the root's depth less its own, less these.
-    int depthSkipped;
     // While a null move's cut is verified, no null move before this ply.
     int nullMovePlyFloor;
     // Neither a stop nor the node limit is honoured before the search has a
