@@ -119,7 +119,7 @@ void findGameEnd(MoveDecision& decision) {
 
 }  // namespace
 
-MoveDecision decideMove(const MoveRequest& request) {
+MoveDecision chooseMove(const MoveRequest& request) {
     const auto started = std::chrono::steady_clock::now();
     auto charge = [started] {
         chargeMoveTime(uint32_t(

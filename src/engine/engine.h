@@ -413,4 +413,4 @@ struct MoveDecision {
 // manager while `interrupted` watches the input; the search's result, or
 // the first allowed move when it found none; with a game keeper, the move
 // played and the game's end found. The search is stopped on return.
-MoveDecision decideMove(const MoveRequest& request);
+MoveDecision chooseMove(const MoveRequest& request);

@@ -426,7 +426,7 @@ void goCommand() {
     const bool timed = clock.clockMs != GoClock::NotGiven || clock.moveTimeMs != GoClock::NotGiven;
     lastLineMs = 0;
     const MoveDecision decision =
-        decideMove({.bookAllowed = timed && !clock.infinite && clock.depth == GoClock::NotGiven &&
+        chooseMove({.bookAllowed = timed && !clock.infinite && clock.depth == GoClock::NotGiven &&
                                    clock.nodes == GoClock::NotGiven && clock.mate == GoClock::NotGiven,
                     .searchRunning = false,
                     .ponderUntilHit = limits.ponder ? endPonder : nullptr,

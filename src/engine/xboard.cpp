@@ -103,7 +103,7 @@ void startPondering();
 // to the move, unless the book answered: the engine does not ponder on a
 // position the book answers.
 void playTurn(bool ponderHit = false) {
-    const MoveDecision decision = decideMove({.bookAllowed = !ponderHit,
+    const MoveDecision decision = chooseMove({.bookAllowed = !ponderHit,
                                               .searchRunning = ponderHit,
                                               .ponderUntilHit = nullptr,
                                               .keepsGame = true,
