@@ -15,7 +15,7 @@ struct Subcommand {
 };
 
 static const Subcommand Subcommands[] = {
-    {"perft", runPerft, "perft \"<FEN>\" <depth>                leaf positions of all legal lines"},
+    {"perft", perftCommand, "perft \"<FEN>\" <depth>                leaf positions of all legal lines"},
     {"divide", runDivide, "divide \"<FEN>\" <depth>               perft split by root move"},
     {"bench", runBench, "bench [-f] [depth] [threads] [hash]  fixed positions searched; last line is the node total"},
     {"bench-selective", runBenchSelective, "bench-selective [-f] [depth]         the same with Selective search on"},

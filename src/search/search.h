@@ -475,3 +475,27 @@ TablebaseCounts tablebaseCounts();
 void resetTablebaseCounts();
 // Writes them into the log when tables are loaded.
 void logTablebaseCounts();
+
+// ---------------------------------------------------------------------------
+// Bench and perft, as both programs run them from their command lines
+
+// Bench's default depth, at which its node total is the search's signature.
+constexpr int BenchDefaultDepth = 7;
+// The node total and time of a bench run.
+struct BenchTotals {
+    uint64_t nodes;
+    int64_t ms;
+};
+// Searches bench's fixed positions, each from a cleared table and cleared
+// killers, to the depth with that many lines, threads and megabytes of
+// table, and prints one line for each. A setting out of its range is told
+// on standard output and returns 2, a refused position 1; 0 with the totals
+// filled otherwise. The callers print the totals their own way.
+int benchSearch(int depth, int lines, long threads, long megabytes, BenchTotals& totals);
+// Nodes a second over the run, never dividing by a zero time.
+uint64_t benchNodesPerSecond(const BenchTotals& totals);
+// perft's arguments, a FEN and a depth: sets the position up and reads the
+// depth, or tells what is wrong on standard error and returns false.
+bool readPerftArguments(int argc, char** argv, int& depth);
+// perft FEN DEPTH: prints the leaf count; the exit status.
+int perftCommand(int argc, char** argv);
