@@ -171,6 +171,18 @@ TEST(SearchMoves, OnlyTheListedMovesAreSearched) {
     EXPECT_EQ(bestMoveOf(output), "a2a3") << output;
 }
 
+// Reads the engine's lines until a thinking line for which `wanted` holds.
+// A change's first line can come before the pong of a ping sent after it as
+// well as after it, so the tests wait for the line itself.
+template <typename Wanted> bool readThinkingUntil(EngineProcess& engine, Report& r, std::string& line, Wanted wanted) {
+    while (engine.readLine(line, 20000)) {
+        r = Report();
+        if (parseThinking(line, r) && wanted(r))
+            return true;
+    }
+    return false;
+}
+
 // xboard's analysis keeps to the moves left after exclude and starts afresh
 // at each change; "exclude all" leaves no move to show, "include all" brings
 // every move back, and a word that is no legal move gets an error.
@@ -190,25 +202,15 @@ TEST(Exclude, AnalysisKeepsToTheMovesLeft) {
 
     // Nothing left: the analysis shows a line without a move, as in a stalemate.
     engine.send("exclude all\n");
-    ASSERT_TRUE(sync(engine));
-    ASSERT_TRUE(engine.readLine(line, 20000));
-    r = Report();
-    ASSERT_TRUE(parseThinking(line, r)) << line;
-    EXPECT_EQ(r.firstMove, "") << line;
+    ASSERT_TRUE(readThinkingUntil(engine, r, line, [](const Report& t) { return t.firstMove.empty(); }));
     EXPECT_EQ(r.score, 0) << line;
 
     // One move back, then all of them: the mate again.
     engine.send("include h2h3\n");
-    ASSERT_TRUE(sync(engine));
-    ASSERT_TRUE(engine.readLine(line, 20000));
-    r = Report();
-    ASSERT_TRUE(parseThinking(line, r)) << line;
+    ASSERT_TRUE(readThinkingUntil(engine, r, line, [](const Report& t) { return !t.firstMove.empty(); }));
     EXPECT_EQ(r.firstMove, "h2h3") << line;
     engine.send("include all\n");
-    ASSERT_TRUE(sync(engine));
-    do
-        ASSERT_TRUE(engine.readLine(line, 20000));
-    while (!parseThinking(line, r) || r.firstMove != "a1a8");
+    ASSERT_TRUE(readThinkingUntil(engine, r, line, [](const Report& t) { return t.firstMove == "a1a8"; }));
 
     seen.clear();
     engine.send("exclude e2e5\ninclude\nexclude a8a1\n");
