@@ -14,6 +14,10 @@ constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
 // The signature with Selective search on (bench-selective), at the same depth.
 constexpr char SelectiveSignature[] = "Nodes searched: 503250\n";
 
+// With both Selective search and Full evaluation on (bench-selective -f): a
+// new table of weights moves it.
+constexpr char FullSelectiveSignature[] = "Nodes searched: 516363\n";
+
 // The last line of a trovik-tools command.
 static std::string lastLine(const std::string& arguments) {
     std::string command = "'" TROVIK_TOOLS "' " + arguments;
@@ -31,4 +35,8 @@ TEST(Bench, SignatureIsPinned) { EXPECT_EQ(lastLine("bench " + std::to_string(Be
 
 TEST(Bench, SelectiveSignatureIsPinned) {
     EXPECT_EQ(lastLine("bench-selective " + std::to_string(BenchDepth)), SelectiveSignature);
+}
+
+TEST(Bench, FullEvaluationSignatureIsPinned) {
+    EXPECT_EQ(lastLine("bench-selective -f " + std::to_string(BenchDepth)), FullSelectiveSignature);
 }

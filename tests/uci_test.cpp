@@ -35,6 +35,7 @@ TEST(Uci, HandshakeAndReadiness) {
               "option name Full clock type check default false\noption name OwnBook type check default true\n"
               "option name MultiPV type spin default 1 min 1 max 64\n"
               "option name Selective search type check default false\n"
+              "option name Full evaluation type check default false\n"
               "option name Ponder type check default false\n" +
                   std::string(TablebasesBuilt ? "option name GaviotaTbPath type string default <empty>\n"
                                                 "option name GaviotaTbCache type spin default 32 min 1 max 1024\n"

@@ -3,11 +3,14 @@
 // size given. The node total of one thread is the search's signature: the
 // same on every run and every machine. More threads share out their work
 // differently on every run. bench-multipv searches them with several lines,
-// bench-selective with the selective search.
+// bench-selective with the selective search. A first argument "-f" turns the
+// full evaluation on for any of them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "eval/eval.h"
 #include "search/search.h"
 #include "tools/tools.h"
 
@@ -84,17 +87,29 @@ static int benchPositions(int depth, int lines, long threads, long megabytes) {
     return 0;
 }
 
+// Takes the "-f" switch off the front of the arguments.
+static void takeFullSwitch(int& argc, char**& argv) {
+    if (argc > 0 && std::strcmp(argv[0], "-f") == 0) {
+        fullEvaluation = true;
+        --argc;
+        ++argv;
+    }
+}
+
 int runBench(int argc, char** argv) {
+    takeFullSwitch(argc, argv);
     return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, argc > 1 ? std::atol(argv[1]) : 1,
                           argc > 2 ? std::atol(argv[2]) : long(DefaultHashMegabytes));
 }
 
 int runBenchSelective(int argc, char** argv) {
+    takeFullSwitch(argc, argv);
     searchRoot.selective = true;
     return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, 1, 1, long(DefaultHashMegabytes));
 }
 
 int runBenchLines(int argc, char** argv) {
+    takeFullSwitch(argc, argv);
     return benchPositions(argc > 0 ? std::atoi(argv[0]) : 7, argc > 1 ? std::atoi(argv[1]) : 4,
                           argc > 2 ? std::atoi(argv[2]) : 1, long(DefaultHashMegabytes));
 }

@@ -1,4 +1,5 @@
-// trovik-tools: perft, divide, bench and makebook on the engine's own code.
+// trovik-tools: perft, divide, bench, makebook, datagen and tune on the
+// engine's own code. A first argument -f to a bench turns the full evaluation on.
 #include <cstdio>
 #include <cstring>
 
@@ -14,13 +15,15 @@ struct Subcommand {
 };
 
 static const Subcommand Subcommands[] = {
-    {"perft", runPerft, "perft \"<FEN>\" <depth>           leaf positions of all legal lines"},
-    {"divide", runDivide, "divide \"<FEN>\" <depth>          perft split by root move"},
-    {"bench", runBench, "bench [depth] [threads] [hash]  fixed positions searched; last line is the node total"},
-    {"bench-selective", runBenchSelective, "bench-selective [depth]         the same with Selective search on"},
+    {"perft", runPerft, "perft \"<FEN>\" <depth>                leaf positions of all legal lines"},
+    {"divide", runDivide, "divide \"<FEN>\" <depth>               perft split by root move"},
+    {"bench", runBench, "bench [-f] [depth] [threads] [hash]  fixed positions searched; last line is the node total"},
+    {"bench-selective", runBenchSelective, "bench-selective [-f] [depth]         the same with Selective search on"},
     {"bench-multipv", runBenchLines,
-     "bench-multipv [depth] [lines] [threads]  the same with several lines (default 4)"},
-    {"makebook", runMakebook, "makebook <source> <book>        compile opening lines into Trovik.book"},
+     "bench-multipv [-f] [depth] [lines] [threads]  the same with several lines (default 4)"},
+    {"makebook", runMakebook, "makebook <source> <book>             compile opening lines into Trovik.book"},
+    {"datagen", runDatagen, "datagen [options] <file>             self-play positions with results, for tune"},
+    {"tune", runTune, "tune [options] <file>                fit the full evaluation's weights to the positions"},
 };
 
 static int usage() {

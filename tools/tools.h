@@ -7,3 +7,5 @@ int runBench(int argc, char** argv);
 int runBenchLines(int argc, char** argv);
 int runBenchSelective(int argc, char** argv);
 int runMakebook(int argc, char** argv);
+int runDatagen(int argc, char** argv);
+int runTune(int argc, char** argv);

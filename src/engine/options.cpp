@@ -9,6 +9,9 @@
 //                                              reductions, a history of quiet moves, check
 //                                              extensions, futility and static exchange: a
 //                                              deeper search that may miss what they prune
+//   Full evaluation -         check   off      on: the tapered evaluation of tuned weights in
+//                                              place of the stepped one; independent of
+//                                              Selective search
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time
 //   GaviotaTbPath   -         string  empty    UCI only (xboard: "egtpath"): the endgame
@@ -27,6 +30,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "eval/eval.h"
 #include "search/search.h"
 
 bool fullClock = false;
@@ -72,6 +76,7 @@ const Option Options[] = {
     {.name = "Own book", .uciName = "OwnBook", .check = &ownBook, .initial = true},
     {.name = "MultiPV", .kind = Spin, .spin = &searchRoot.lines, .initial = 1, .min = 1, .max = MaxLines},
     {.name = "Selective search", .check = &searchRoot.selective, .initial = false},
+    {.name = "Full evaluation", .check = &fullEvaluation, .initial = false},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},

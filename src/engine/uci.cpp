@@ -13,6 +13,8 @@
 //   stop         -                                     bestmove at once
 //   setoption    name NAME value VALUE                 - (the options of the uci reply)
 //   debug        on | off                              - ("info string" lines while on)
+//   eval         -                                     the static evaluation term by term, its
+//                                                      last line "Total evaluation: N"
 //   quit         -                                     exit 0
 //
 // While a search runs, "isready" and "debug" are answered at once and the
@@ -28,6 +30,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -468,6 +471,8 @@ void uciLoop() {
             setoptionCommand();
         else if (is(command, "debug"))
             debugCommand();
+        else if (is(command, "eval"))
+            describeEvaluation([](const char* line) { sendToFrontEnd("%s\n", line); });
         skipArguments();
     }
 }

@@ -23,6 +23,7 @@
 //   exit         -                    -                              yes, then Force
 //   exclude      MOVE | all           an error for no legal move     in analysis, which restarts
 //   include      MOVE | all           an error for no legal move     in analysis, which restarts
+//   eval         -                    "# " lines, the evaluation     in analysis, which restarts
 //   quit         -                    -                              yes, then exit 0
 //
 // The engine starts as "new" leaves it. The commands down to "black" match
@@ -56,6 +57,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -424,6 +426,15 @@ bool analyzeCommand() {
     return true;
 }
 
+// "eval": the static evaluation term by term, every line a comment to the
+// front end. An analysis stops for it and starts again.
+bool evalCommand() {
+    if (analyzing)
+        stopSearch();
+    describeEvaluation([](const char* line) { sendToFrontEnd("# %s\n", line); });
+    return true;
+}
+
 // ".": the analysis's status, "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL
 // MOVE", the time in centiseconds and the moves left counting the one being
 // searched. Outside analysis it is ignored.
@@ -563,6 +574,7 @@ constexpr Command Commands[] = {
     {"protover", false, ignoreLine},  {"cores", false, coresCommand},     {"memory", false, memoryCommand},
     {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
     {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
+    {"eval", false, evalCommand},
 };
 
 // False when the loop is to end.

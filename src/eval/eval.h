@@ -22,3 +22,81 @@ int16_t evaluate();
 
 // The bytes of the cache of pawn structures that each search thread keeps.
 uint64_t pawnCacheBytes();
+
+// ---------------------------------------------------------------------------
+// The full evaluation, behind the "Full evaluation" option: every term is a
+// pair of weights (midgame, endgame) from one table, blended by a phase from
+// the material left. Black reads its tables at the rank-mirrored square, so
+// a position and its twin with the ranks mirrored and the colours swapped
+// score alike. A trace counts how often each weight applies for each side;
+// the tuner fits the table to games through it.
+
+extern bool fullEvaluation;
+
+struct WeightPair {
+    int16_t mg, eg;
+};
+
+// The piece-square weights of a piece type start here, by square as White
+// sees the board, rank 8 first.
+enum Weight : int {
+    PawnValueWeight,
+    KnightValueWeight,
+    BishopValueWeight,
+    RookValueWeight,
+    QueenValueWeight,
+    PawnIsolatedWeight,
+    PawnDoubledWeight,
+    PassedPawnWeight,  // by ranks advanced, 1 to 6: the pawn on its second to its seventh rank
+    RookBehindPassedWeight = PassedPawnWeight + 6,
+    RookHalfOpenWeight,  // no pawn of ours on its file, one of theirs
+    RookOpenWeight,      // no pawn on its file at all
+    BishopPairWeight,
+    ShelterPawnWeight,  // each pawn before a castled king, f2 to h2 or a2 to c2
+    ShelterCornerWeight,
+    PieceSquareWeight,  // six tables of 64, by piece type
+    WeightCount = PieceSquareWeight + 6 * 64,
+};
+
+// The weights the tuner writes, in centipawns; the midgame pawn stays 100 so
+// that the search's margins keep their meaning.
+extern const WeightPair FullWeights[WeightCount];
+
+// The weights in groups, for the eval command and the tuner's source.
+struct WeightGroup {
+    const char* name;
+    int first, count;
+};
+extern const WeightGroup WeightGroups[];
+extern const int WeightGroupCount;
+
+// The phase runs from the opening's material, PhaseMaximum, down to 0 with
+// no pieces but kings and pawns.
+constexpr int PhaseMaximum = 62;
+
+// For one position: how often each weight applies for each side (by colour).
+// A position the evaluation scores as a draw for lack of material, or whose
+// score is cut at the limit, is not linear in the weights: `linear` is false.
+struct EvalTrace {
+    int16_t count[WeightCount][2];
+    int phase;
+    bool linear;
+};
+
+// White's score from the counts and the weights: the evaluation exactly,
+// whenever the trace is linear.
+int traceScore(const EvalTrace& trace, const WeightPair* weights);
+
+// The full evaluation of the position on the board with its trace, and the
+// score for the side to move.
+int16_t traceEvaluation(EvalTrace& trace);
+int16_t fullEvaluate();
+uint64_t fullPawnCacheBytes();
+
+// The stepped evaluation split by colour, from outside the search: each
+// side's total in its own favour.
+void sideTotals(int& white, int& black);
+
+// The static evaluation term by term, one line at a time, the last one
+// "Total evaluation: N" for the side to move.
+void describeEvaluation(void (*line)(const char* text));

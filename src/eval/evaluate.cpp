@@ -63,7 +63,8 @@ template <Colour Us> int16_t shelter(Bitboard kingArea) {
 // The pawns' own terms for Us: isolated and doubled pawns, and passed pawns
 // by how far they have come. The passed pawns alone on their files, which a
 // rook behind them makes stronger, go into lonePassed.
-template <Colour Us> int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePassed) {
+template <Colour Us>
+[[gnu::always_inline]] inline int16_t pawnStructure(Bitboard ourPawns, Bitboard theirPawns, Bitboard& lonePassed) {
     const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
     const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
     int16_t score = 0;
@@ -101,7 +102,7 @@ constexpr int PawnEntryBits = 11;
 // Each search thread has its own.
 thread_local constinit PawnEntry pawnTable[1 << PawnEntryBits]{};
 
-const PawnEntry& pawnEntry() {
+[[gnu::always_inline]] inline const PawnEntry& pawnEntry() {
     const Bitboard white = pos.pieces[WhitePawn], black = pos.pieces[BlackPawn];
     // Multiplying by large odd constants mixes every pawn into the top bits.
     const uint64_t mixed = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full;
@@ -115,8 +116,9 @@ const PawnEntry& pawnEntry() {
     return entry;
 }
 
-// Everything Us has, scored in Us's favour.
-template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
+// Everything Us has, scored in Us's favour. Inlined into evaluate() even
+// though sideTotals() calls it as well: the calls cost the search speed.
+template <Colour Us> [[gnu::always_inline]] inline int16_t sideScore(int m, const PawnEntry& pawns) {
     const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
 
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
@@ -168,6 +170,8 @@ template <Colour Us> int16_t sideScore(int m, const PawnEntry& pawns) {
 }  // namespace
 
 int16_t evaluate() {
+    if (fullEvaluation)
+        return fullEvaluate();
     if (insufficientMaterial())
         return 0;
     const int m = pos.material;
@@ -177,4 +181,10 @@ int16_t evaluate() {
     return int16_t(pos.sideToMove == White ? score : -score);
 }
 
-uint64_t pawnCacheBytes() { return sizeof pawnTable; }
+void sideTotals(int& white, int& black) {
+    const PawnEntry& pawns = pawnEntry();
+    white = sideScore<White>(pos.material, pawns);
+    black = sideScore<Black>(pos.material, pawns);
+}
+
+uint64_t pawnCacheBytes() { return sizeof pawnTable + fullPawnCacheBytes(); }

@@ -1,0 +1,290 @@
+// The full evaluation: tapered pairs from one table of weights, counted into
+// a trace when the tuner or a test asks for one.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "eval/eval.h"
+
+bool fullEvaluation = false;
+
+const WeightGroup WeightGroups[] = {
+    {"Material", PawnValueWeight, 5},
+    {"Isolated pawns", PawnIsolatedWeight, 1},
+    {"Doubled pawns", PawnDoubledWeight, 1},
+    {"Passed pawns", PassedPawnWeight, 6},
+    {"Rook behind passed pawn", RookBehindPassedWeight, 1},
+    {"Rook on half-open file", RookHalfOpenWeight, 1},
+    {"Rook on open file", RookOpenWeight, 1},
+    {"Bishop pair", BishopPairWeight, 1},
+    {"King shelter", ShelterPawnWeight, 2},
+    {"King squares", PieceSquareWeight + King * 64, 64},
+    {"Pawn squares", PieceSquareWeight + Pawn * 64, 64},
+    {"Knight squares", PieceSquareWeight + Knight * 64, 64},
+    {"Bishop squares", PieceSquareWeight + Bishop * 64, 64},
+    {"Rook squares", PieceSquareWeight + Rook * 64, 64},
+    {"Queen squares", PieceSquareWeight + Queen * 64, 64},
+};
+const int WeightGroupCount = int(std::size(WeightGroups));
+
+namespace {
+
+// As in the stepped evaluation: far inside the mate scores.
+constexpr int EvaluationLimit = 7000;
+
+constexpr Bitboard LightSquares = 0xAA55AA55AA55AA55ull;
+constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
+
+// Black reads White's tables with the ranks mirrored.
+template <Colour Us> constexpr int mirrored(int s) { return Us == White ? s : s ^ 56; }
+
+// The square a king in the middle of castling is scored on: where it lands.
+constexpr int kingTableSquare(int s) {
+    switch (s) {
+    case PseudoWhiteLong: return C1;
+    case PseudoWhiteShort: return G1;
+    case PseudoBlackLong: return C8;
+    case PseudoBlackShort: return G8;
+    default: return s;
+    }
+}
+
+// Sums the weights that apply, White's plus and Black's minus; with a trace
+// it also counts them.
+template <bool Tracing> struct Tally {
+    int mg = 0, eg = 0;
+    EvalTrace* trace = nullptr;
+
+    template <Colour Us> void add(int weight, int times = 1) {
+        const WeightPair w = FullWeights[weight];
+        if constexpr (Us == White) {
+            mg += w.mg * times;
+            eg += w.eg * times;
+        } else {
+            mg -= w.mg * times;
+            eg -= w.eg * times;
+        }
+        if constexpr (Tracing)
+            trace->count[weight][Us] += int16_t(times);
+    }
+};
+
+template <Colour Us> constexpr int pieceSquare(int type, int s) {
+    return PieceSquareWeight + type * 64 + mirrored<Us>(s);
+}
+
+// Isolated, doubled and passed pawns; the passed pawns alone on their files,
+// which a rook behind makes stronger, go into lonePassed.
+template <Colour Us, bool Tracing> void pawnTerms(Tally<Tracing>& tally, Bitboard& lonePassed) {
+    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
+    const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
+    const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
+    lonePassed = 0;
+    for (Bitboard b = ourPawns; b;) {
+        const int s = popLowest(b);
+        tally.template add<Us>(PawnValueWeight);
+        tally.template add<Us>(pieceSquare<Us>(Pawn, s));
+        if (!(ourPawns & NeighbourFilesMask[s]))
+            tally.template add<Us>(PawnIsolatedWeight);
+        const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
+        const bool free = !(theirPawns & passed[s]);
+        if (ourPawns & SameFileMask[s]) {
+            tally.template add<Us>(PawnDoubledWeight);
+            if (free && !(ourPawns & ahead[s]))
+                tally.template add<Us>(PassedPawnWeight + advance - 1);
+        } else if (free) {
+            tally.template add<Us>(PassedPawnWeight + advance - 1);
+            lonePassed |= SquareMask[s];
+        }
+    }
+}
+
+// The pawns' part of the score, cached by the two pawn sets as the stepped
+// evaluation caches its own: most moves leave every pawn where it stood.
+struct FullPawnEntry {
+    Bitboard pawns[2];
+    Bitboard lonePassed[2];
+    int32_t mg, eg;
+};
+
+constexpr int FullPawnEntryBits = 11;
+thread_local constinit FullPawnEntry fullPawnTable[1 << FullPawnEntryBits]{};
+
+const FullPawnEntry& fullPawnEntry() {
+    const Bitboard white = pos.pieces[WhitePawn], black = pos.pieces[BlackPawn];
+    const uint64_t mixed = white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full;
+    FullPawnEntry& entry = fullPawnTable[mixed >> (64 - FullPawnEntryBits)];
+    // The zero entry, a board without pawns, is right as it stands.
+    if (entry.pawns[White] != white || entry.pawns[Black] != black) {
+        Tally<false> tally;
+        pawnTerms<White>(tally, entry.lonePassed[White]);
+        pawnTerms<Black>(tally, entry.lonePassed[Black]);
+        entry.pawns[White] = white;
+        entry.pawns[Black] = black;
+        entry.mg = tally.mg;
+        entry.eg = tally.eg;
+    }
+    return entry;
+}
+
+// The king's wing: a king on f1 to h1 (a1 to c1) not shut in by its own
+// rook, with its pawns before it.
+template <Colour Us, bool Tracing> void shelterTerms(Tally<Tracing>& tally) {
+    constexpr Bitboard KingSide = bitOf(mirrored<Us>(F1)) | bitOf(mirrored<Us>(G1)) | bitOf(mirrored<Us>(H1));
+    constexpr Bitboard QueenSide = bitOf(mirrored<Us>(A1)) | bitOf(mirrored<Us>(B1)) | bitOf(mirrored<Us>(C1));
+    constexpr Bitboard KingSideWall = bitOf(mirrored<Us>(F2)) | bitOf(mirrored<Us>(G2)) | bitOf(mirrored<Us>(H2));
+    constexpr Bitboard KingSideCorner = bitOf(mirrored<Us>(G2)) | bitOf(mirrored<Us>(H2));
+    constexpr Bitboard QueenSideWall = bitOf(mirrored<Us>(A2)) | bitOf(mirrored<Us>(B2)) | bitOf(mirrored<Us>(C2));
+    constexpr Bitboard QueenSideCorner = bitOf(mirrored<Us>(A2)) | bitOf(mirrored<Us>(B2));
+
+    const Bitboard kingArea = SquareMask[pos.kingSquare[Us]];
+    const Bitboard pawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard rooks = pos.pieces[pieceCode(Rook, Us)];
+    if ((kingArea & KingSide) && !(rooks & KingSide)) {
+        if (int n = std::popcount(pawns & KingSideWall))
+            tally.template add<Us>(ShelterPawnWeight, n);
+        if (pawns & KingSideCorner)
+            tally.template add<Us>(ShelterCornerWeight);
+    }
+    if ((kingArea & QueenSide) && !(rooks & QueenSide)) {
+        if (int n = std::popcount(pawns & QueenSideWall))
+            tally.template add<Us>(ShelterPawnWeight, n);
+        if (pawns & QueenSideCorner)
+            tally.template add<Us>(ShelterCornerWeight);
+    }
+}
+
+// Every piece's terms but the pawn structure's.
+template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboard lonePassed) {
+    const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
+    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
+    const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
+
+    tally.template add<Us>(pieceSquare<Us>(King, kingTableSquare(pos.kingSquare[Us])));
+    shelterTerms<Us>(tally);
+
+    for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;) {
+        tally.template add<Us>(KnightValueWeight);
+        tally.template add<Us>(pieceSquare<Us>(Knight, popLowest(b)));
+    }
+    const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
+    for (Bitboard b = bishops; b;) {
+        tally.template add<Us>(BishopValueWeight);
+        tally.template add<Us>(pieceSquare<Us>(Bishop, popLowest(b)));
+    }
+    if ((bishops & LightSquares) && (bishops & DarkSquares))
+        tally.template add<Us>(BishopPairWeight);
+
+    for (Bitboard b = ourRooks; b;) {
+        const int s = popLowest(b);
+        tally.template add<Us>(RookValueWeight);
+        tally.template add<Us>(pieceSquare<Us>(Rook, s));
+        if (!(ourPawns & SameFileMask[s]))
+            tally.template add<Us>(theirPawns & SameFileMask[s] ? RookHalfOpenWeight : RookOpenWeight);
+    }
+    for (Bitboard b = lonePassed; b;)
+        if (ourRooks & behind[popLowest(b)])
+            tally.template add<Us>(RookBehindPassedWeight);
+
+    for (Bitboard b = pos.pieces[pieceCode(Queen, Us)]; b;) {
+        tally.template add<Us>(QueenValueWeight);
+        tally.template add<Us>(pieceSquare<Us>(Queen, popLowest(b)));
+    }
+}
+
+int phaseOfBoard() {
+    const int pawns = std::popcount(pos.pieces[WhitePawn] | pos.pieces[BlackPawn]);
+    return std::min(int(pos.material) - pawns, PhaseMaximum);
+}
+
+// Truncates toward zero, so that a score and its colour-reversed twin's are
+// exact negatives.
+int blend(int mg, int eg, int phase) { return (mg * phase + eg * (PhaseMaximum - phase)) / PhaseMaximum; }
+
+int16_t forSideToMove(int score) {
+    score = std::clamp(score, -EvaluationLimit, EvaluationLimit);
+    return int16_t(pos.sideToMove == White ? score : -score);
+}
+
+}  // namespace
+
+int16_t fullEvaluate() {
+    if (insufficientMaterial())
+        return 0;
+    const FullPawnEntry& pawns = fullPawnEntry();
+    Tally<false> tally;
+    tally.mg = pawns.mg;
+    tally.eg = pawns.eg;
+    pieceTerms<White>(tally, pawns.lonePassed[White]);
+    pieceTerms<Black>(tally, pawns.lonePassed[Black]);
+    return forSideToMove(blend(tally.mg, tally.eg, phaseOfBoard()));
+}
+
+uint64_t fullPawnCacheBytes() { return sizeof fullPawnTable; }
+
+int16_t traceEvaluation(EvalTrace& trace) {
+    std::memset(trace.count, 0, sizeof trace.count);
+    trace.phase = phaseOfBoard();
+    Tally<true> tally;
+    tally.trace = &trace;
+    Bitboard lonePassed[2];
+    pawnTerms<White>(tally, lonePassed[White]);
+    pawnTerms<Black>(tally, lonePassed[Black]);
+    pieceTerms<White>(tally, lonePassed[White]);
+    pieceTerms<Black>(tally, lonePassed[Black]);
+    const int score = blend(tally.mg, tally.eg, trace.phase);
+    trace.linear = !insufficientMaterial() && score > -EvaluationLimit && score < EvaluationLimit;
+    return insufficientMaterial() ? 0 : forSideToMove(score);
+}
+
+int traceScore(const EvalTrace& trace, const WeightPair* weights) {
+    int mg = 0, eg = 0;
+    for (int w = 0; w < WeightCount; ++w) {
+        const int n = trace.count[w][White] - trace.count[w][Black];
+        mg += weights[w].mg * n;
+        eg += weights[w].eg * n;
+    }
+    return blend(mg, eg, trace.phase);
+}
+
+void describeEvaluation(void (*line)(const char* text)) {
+    char text[160];
+    if (!fullEvaluation) {
+        int white, black;
+        sideTotals(white, black);
+        line("Full evaluation off: the stepped evaluation, by side");
+        std::snprintf(text, sizeof text, "%-24s %8s %8s", "Term", "White", "Black");
+        line(text);
+        std::snprintf(text, sizeof text, "%-24s %8d %8d", "All terms", white, black);
+        line(text);
+        std::snprintf(text, sizeof text, "Total evaluation: %d", evaluate());
+        line(text);
+        return;
+    }
+    EvalTrace trace;
+    const int16_t score = traceEvaluation(trace);
+    std::snprintf(text, sizeof text, "%-24s %8s %8s %8s %8s", "Term", "White mg", "White eg", "Black mg", "Black eg");
+    line(text);
+    for (int g = 0; g < WeightGroupCount; ++g) {
+        const WeightGroup& group = WeightGroups[g];
+        int sums[2][2] = {};  // by colour, then phase
+        for (int w = group.first; w < group.first + group.count; ++w)
+            for (int c : {White, Black}) {
+                sums[c][0] += FullWeights[w].mg * trace.count[w][c];
+                sums[c][1] += FullWeights[w].eg * trace.count[w][c];
+            }
+        std::snprintf(text, sizeof text, "%-24s %8d %8d %8d %8d", group.name, sums[White][0], sums[White][1],
+                      sums[Black][0], sums[Black][1]);
+        line(text);
+    }
+    std::snprintf(text, sizeof text, "Phase %d of %d; White's score %d", trace.phase, PhaseMaximum,
+                  traceScore(trace, FullWeights));
+    line(text);
+    if (insufficientMaterial())
+        line("Neither side can mate: a draw");
+    std::snprintf(text, sizeof text, "Total evaluation: %d", score);
+    line(text);
+}
