@@ -91,12 +91,19 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 
 // A table entry decides the node outright, or narrows its window and names
 // the move to try first. True when it decided; the score is then in `cut`.
-// The node is `ply` plies from the root.
-bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
+// The node is `ply` plies from the root. Where `bounds` is false (the
+// selective search's principal variation) the entry only names its move:
+// a line whose score is to be shown is searched, not read.
+bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut,
+               int16_t* storedEval = nullptr, bool bounds = true) {
     HashEntry entry;
     if (!probeHash(entry))
         return false;
     hashMove = Move(entry.move);
+    if (storedEval && entry.age != 0)
+        *storedEval = slotStaticEval(entry);
+    if (!bounds)
+        return false;
     // Age 0 is the book's: its entries name a move to try first, and their
     // depth, bound and score are no search's result.
     if (entry.age == 0 || int(entry.depth) < depth)
@@ -258,7 +265,7 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
         beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
     if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
-        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || evaluate() < beta)
+        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta)
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
     // The child at depth 1 at least: quiescence reads the move that led to it.
@@ -300,6 +307,27 @@ int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, b
     return std::clamp(reduction, 0, depth - 2);
 }
 
+// Whether the static score of the node rose since the same side's last
+// move: two plies up, or four when that node was in check; a side with
+// nothing to compare with counts as improving.
+inline bool isImproving(const PlyRecord* record, int ply) {
+    if (record->staticEval == NoStaticEval)
+        return false;
+    int16_t before = ply >= 2 ? record[-2].staticEval : NoStaticEval;
+    if (before == NoStaticEval && ply >= 4)
+        before = record[-4].staticEval;
+    return before == NoStaticEval || record->staticEval > before;
+}
+
+// Whether the check just given by the move, made from the record's
+// position, loses no material on its square: only such a check is extended.
+inline bool soundCheck(PlyRecord* record, Move move) {
+    unmakeMove(move, record->undo);
+    const bool sound = staticExchange(move) >= 0;
+    makeMove(move, record->undo);
+    return sound;
+}
+
 // The selective search's instance shapes the tree below the root; the other
 // searches every move to full depth with the node's own window.
 template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t beta) {
@@ -307,16 +335,26 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     PlyRecord* record = thisThread.currentPly;
     const int ply = plyOf(record);
     record->best = &record->placeholder;
+    record->staticEval = NoStaticEval;
     // The root is searched as every node is, but for its table slot, its
     // list and the selective parts.
     const bool belowRoot = ply > 0;
+    const bool selective = Selective && belowRoot;
+    const bool pvNode = beta - alpha > 1;
+
+    // Step 1a. In the selective search a position that repeats one of the
+    // line's is a draw whatever the table holds for it: its entry came from
+    // another path.
+    if (selective && repeatsInSearch(ply))
+        return decided(record, 0);
 
     // Step 2. The table, before any move is generated. The root is never
     // decided by the table alone: it must leave a move to play.
     const bool slotUsed = belowRoot || rootSlotUsed();
     Move hashMove = 0;
     int16_t cut;
-    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut) && belowRoot)
+    int16_t storedEval = NoStaticEval;
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode)) && belowRoot)
         return decided(record, cut);
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
@@ -331,9 +369,20 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         record->needsMoves = 0;
     }
 
+    // Step 3a. No score here can beat a mate given at the next ply or fall
+    // below being mated at this one; only now, with the position known to
+    // be legal.
+    if (selective) {
+        alpha = std::max(alpha, int16_t(ply - MateScore));
+        beta = std::min(beta, int16_t(MateScore - ply - 1));
+        if (alpha >= beta)
+            return decided(record, alpha);
+    }
+
     // Step 4. A move that repeats a position scores as a draw at once;
     // deeper in the tree, and at the root itself, it takes a real threefold.
-    if (isDraw(ply == 1 ? 1 : 2))
+    // The selective search has looked for repetitions before the table.
+    if (selective ? drawnByRule() : isDraw(ply == 1 ? 1 : 2))
         return decided(record, 0);
 
     // Step 5. A position in the endgame tables is decided by them.
@@ -342,19 +391,24 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return decided(record, tableScore);
 
     // The selective parts work below the root; the in-check flag is theirs.
-    const bool selective = Selective && belowRoot;
     const bool inCheck = selective && isInCheck();
-    const bool pvNode = beta - alpha > 1;
     int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
     if constexpr (Selective) {
+        // Step 5a. The static score, from the table when it holds one, and
+        // whether it rose since this side's last move.
+        if (selective && !inCheck)
+            record->staticEval = storedEval != NoStaticEval ? storedEval : evaluate();
+        const bool improving = selective && isImproving(record, ply);
+
         // Step 6. Near the leaves, a null-window node out of check may be
         // decided, or its quiet moves found futile, by the static score.
         // No bound at a mate's window: a mate is no static score's to prove.
         if (selective && !inCheck && !pvNode && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
             beta > -LowestMateBound) {
-            const int16_t staticScore = evaluate();
-            if (staticScore - ReverseFutilityMargin * depth >= beta)
-                return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
+            const int16_t staticScore = record->staticEval;
+            const int margin = ReverseFutilityMargin * (depth - int(improving));
+            if (staticScore - margin >= beta)
+                return decided(record, int16_t(staticScore - margin));
             if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
                 futileScore = int16_t(staticScore + FutilityMargin[depth]);
         }
@@ -378,6 +432,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     const bool reducing = selective && depth >= LateMoveMinDepth;
+    const int extensionLimit = std::min(MaxDepth, 2 * int(thisThread.rootDepth));
 
     // Step 9. Each move in turn, until one cuts.
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
@@ -391,9 +446,11 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         makeMove(m->move, record->undo);
         int16_t score;
         if constexpr (Selective) {
-            // Step 9a. A move that gives check is searched a ply deeper while
-            // the line stays within the ply stack; a futile quiet move that
-            // gives none is skipped once a legal move has been searched.
+            // Step 9a. A move that gives check is searched a ply deeper when
+            // it loses no material in the exchange on its square and the
+            // line stays within twice the iteration's depth; a futile quiet
+            // move that gives none is skipped once a legal move has been
+            // searched.
             bool givesCheck = false;
             if (selective) {
                 givesCheck = !isCastling(m->move) && isInCheck();
@@ -405,7 +462,8 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
                 }
             }
             countNode();
-            const int childDepth = givesCheck && ply + depth < MaxDepth ? depth : depth - 1;
+            const bool extended = givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move);
+            const int childDepth = extended ? depth : depth - 1;
             if (m == record->moves) {
                 score = enterChild<true>(record, childDepth, w.alpha, w.beta);
             } else {
@@ -437,7 +495,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
             if (Selective && moveKind(m->move) == Quiet)
                 noteQuietCut(m->move, depth);
             if (slotUsed)
-                storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
+                storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move, record->staticEval);
             return score;
         }
     }
@@ -447,7 +505,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     if (w.bestScore > -IllegalScore) {
         if (slotUsed)
             storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound,
-                      record->best->move);
+                      record->best->move, record->staticEval);
         return w.bestScore;
     }
 
