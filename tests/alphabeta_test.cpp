@@ -547,3 +547,20 @@ TEST_F(NodeSearch, CheckingSequencesStayWithinANodeBudget) {
     EXPECT_EQ(alphaBeta(Depth, -8100, 8100), MateScore - 4);
     EXPECT_LT(thisThread.nodes, 6000u);
 }
+
+// A capture that cuts becomes a killer of the full-width search; the
+// selective search keeps its killers for quiet moves, which the capture
+// order does not reach.
+TEST_F(NodeSearch, SelectiveSearchKillersAreQuietMoves) {
+    const Move takesQueen = encode(E3, D4, Capture);
+    for (bool selective : {false, true}) {
+        SCOPED_TRACE(selective);
+        searchRoot.selective = selective;
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("4k3/8/8/3q4/8/4P3/8/4K3 b - -", encode(D5, D4));
+        EXPECT_GE(alphaBeta(2, -100, -99), -99);
+        EXPECT_EQ(Node->best->move, takesQueen);
+        EXPECT_EQ(Node->killer1, selective ? Move(0) : takesQueen);
+    }
+}

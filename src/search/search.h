@@ -141,6 +141,11 @@ struct PlyRecord {
     // The selective search's static evaluation of the node, NoStaticEval
     // in check or when it did not look.
     int16_t staticEval;
+    // The selective search's key of the move being searched from here, its
+    // piece's type and destination (moveKeyOf), 0 for a pass or none; and
+    // whether the node is expected to fail high.
+    uint16_t moveKey;
+    bool cutNode;
     CheckInfo checkInfo;
     ScoredMove* current;
     ScoredMove* best;
@@ -150,6 +155,8 @@ struct PlyRecord {
 };
 
 constexpr int MaxDepth = 127;
+// Move keys: 1 + a piece type (King 0 to Queen 5) times 64 + its destination.
+constexpr int MoveKeys = 1 + 6 * 64;
 // The deepest quiescence ply, counting down from 0: below it positions are
 // only evaluated.
 constexpr int16_t QuiesceFloor = -8;
@@ -217,8 +224,16 @@ struct SearchThread {
     uint32_t rootMoveNumber;
     uint32_t rootMoveCount;
     // Per colour, origin and destination: how much the quiet move has cut,
-    // more for deeper cuts.
+    // more for deeper cuts, less for each cut it failed to make.
     int16_t quietHistory[2][64][64];
+    // The selective search's tables by move key (a piece's type and its
+    // destination, 1 to MoveKeys - 1; 0 for none), per colour to move: the
+    // quiet move that last cut after the opponent's move, the quiet
+    // history after the move one and two plies before, and the captures'
+    // history by victim type.
+    Move counterMoves[2][MoveKeys];
+    int16_t continuationHistory[2][2][MoveKeys][MoveKeys];
+    int16_t captureHistory[2][MoveKeys][6];
     PlyRecord plyStack[PlyStackSize];
     char variationText[VariationTextSize];
     SearchedLine lines[MaxLines];
