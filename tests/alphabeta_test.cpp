@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "eval/eval.h"
@@ -38,6 +39,27 @@ protected:
         parent->current = parent->moves;
         thisThread.currentPly = node;
         node->needsMoves = 1;
+    }
+
+    // Plays the game's moves, then the line's from the root as the search
+    // would, making the record at the line's end current.
+    static void playLine(const char* fen, std::initializer_list<Move> game, std::initializer_list<Move> line) {
+        ASSERT_TRUE(setupPosition(fen)) << fen;
+        for (Move move : game) {
+            UndoBlock undo;
+            saveUndoBlock(undo);
+            makeMove(move, undo);
+        }
+        int ply = 0;
+        for (Move move : line) {
+            PlyRecord* parent = nodeAt(ply++);
+            saveUndoBlock(parent->undo);
+            makeMove(move, parent->undo);
+            parent->moves[0] = {0, move};
+            parent->current = parent->moves;
+        }
+        thisThread.currentPly = nodeAt(ply);
+        nodeAt(ply)->needsMoves = 1;
     }
 
     // Writes an entry for the current position straight into slot 0.
@@ -344,6 +366,7 @@ TEST_F(NodeSearch, SelectiveSearchKeepsAMateAtAMatedWindow) {
         for (int depth : {2, 3}) {
             clearHashTable();
             reach("7k/5K1p/7P/8/8/8/3R4/n7 w - -", encode(D2, D1));
+            thisThread.rootDepth = uint32_t(depth + 1);
             const int16_t score = alphaBeta(depth, c.alpha, c.beta);
             if (c.alpha < Mated)
                 EXPECT_EQ(score, Mated) << depth;
@@ -404,4 +427,140 @@ TEST_F(NodeSearch, ReducedMoveThatBeatsAlphaIsSearchedAgainAtFullDepth) {
     EXPECT_EQ(Node->best->move, kf7);
     // Late enough to be reduced at a node of the principal variation.
     EXPECT_GE(Node->best - Node->moves, 13);
+}
+
+// ---------------------------------------------------------------------------
+// The selective search's soundness
+
+// A position that repeats one of the search line's is a draw at once, at a
+// halfmove clock of 4 too, whatever the table holds for it; one that repeats
+// only the game before the root takes the game's threefold. The full-width
+// search keeps the table's word.
+TEST_F(NodeSearch, RepetitionInsideTheLineIsADrawBeforeTheTable) {
+    const Move kd1 = encode(E1, D1), kd8 = encode(E8, D8), ke1 = encode(D1, E1), ke8 = encode(D8, E8);
+    struct Case {
+        const char* name;
+        std::initializer_list<Move> game, line;
+        bool draw;
+    };
+    const Case cases[] = {
+        {"the root again, four plies on", {}, {kd1, kd8, ke1, ke8}, true},
+        {"a position of the game once", {kd1, kd8, ke1, ke8}, {kd1, kd8}, false},
+        {"a position of the game twice", {kd1, kd8, ke1, ke8, kd1, kd8, ke1, ke8}, {kd1, kd8}, true},
+    };
+    for (const Case& c : cases) {
+        for (bool selective : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (selective ? ", selective" : ", full width"));
+            searchRoot.selective = selective;
+            clearHashTable();
+            playLine("4k3/8/8/3p4/8/8/4P3/4K3 w - - 0 1", c.game, c.line);
+            remember(60, Exact, 500, 0);
+            const int16_t score = alphaBeta(2, 499, 500);
+            EXPECT_EQ(score, selective && c.draw ? 0 : 500);
+        }
+    }
+}
+
+// Black's rooks mate unless White checks for ever: 1.Qe8+ Kh7 2.Qh5+ Kg8
+// repeats the node four plies on, and from that depth the perpetual is the
+// node's score.
+TEST_F(NodeSearch, PerpetualCheckIsSeenWhereTheLineFirstRepeats) {
+    searchRoot.selective = true;
+    for (int depth : {4, 5, 6}) {
+        SCOPED_TRACE(depth);
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("8/6pk/8/7Q/8/8/rr6/6K1 b - - 0 1", encode(H7, G8));
+        thisThread.rootDepth = uint32_t(depth + 1);
+        EXPECT_EQ(alphaBeta(depth, -8100, 8100), 0);
+    }
+}
+
+// On the selective search's principal variation the table names its move
+// and nothing else: no entry cuts or narrows the window there, so the node's
+// score and its stored bound are its own search's. At a null window an exact
+// entry still decides.
+TEST_F(NodeSearch, SelectiveSearchReadsNoBoundsOnThePrincipalVariation) {
+    searchRoot.selective = true;
+    const auto search = [&](int16_t alpha, int16_t beta, int entryDepth, Bound bound, int16_t stored) {
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        if (entryDepth > 0)
+            remember(entryDepth, bound, stored, 0);
+        thisThread.nodes = 0;
+        return alphaBeta(2, alpha, beta);
+    };
+    const int16_t own = search(-500, 500, 0, Exact, 0);
+    ASSERT_GT(own, -400);
+    ASSERT_LT(own, 400);
+    struct Case {
+        const char* name;
+        int depth;
+        Bound bound;
+        int16_t stored;
+    };
+    const Case cases[] = {
+        {"an exact entry, deeper", 9, Exact, int16_t(own + 50)},
+        {"a lower bound inside the window", 2, LowerBound, int16_t(own + 50)},
+        {"an upper bound inside the window", 2, UpperBound, int16_t(own - 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search(-500, 500, c.depth, c.bound, c.stored), own);
+        EXPECT_GT(thisThread.nodes, 0u);
+        if (c.depth == 2) {
+            // The node's own exact result replaced the bound of its depth.
+            ASSERT_NE(probed(), nullptr);
+            EXPECT_EQ(probed()->bound, Exact);
+            EXPECT_EQ(slotScore(*probed()), own);
+        }
+    }
+    EXPECT_EQ(search(int16_t(own - 1), own, 9, Exact, int16_t(own + 50)), own + 50);
+    EXPECT_EQ(thisThread.nodes, 0u);
+}
+
+// The selective search stores the node's static evaluation with its result
+// and finds it there again; the full-width search stores none.
+TEST_F(NodeSearch, SelectiveSearchStoresTheStaticEvaluation) {
+    for (bool selective : {false, true}) {
+        SCOPED_TRACE(selective);
+        searchRoot.selective = selective;
+        clearHashTable();
+        reach("4k3/8/8/3p4/8/8/4P3/4K3 w - -", encode(E1, D1));
+        alphaBeta(2, -50, -49);
+        ASSERT_NE(probed(), nullptr);
+        EXPECT_EQ(slotStaticEval(*probed()), selective ? evaluate() : NoStaticEval);
+    }
+}
+
+// Two queens against a bare king: nearly every move is a check, and
+// extended every time a search to depth 6 took about 12000 nodes. Extended
+// only for checks that lose nothing on their square and within twice the
+// iteration's depth, it stays within half of that, and the mate stays the
+// mate in two.
+TEST_F(NodeSearch, CheckingSequencesStayWithinANodeBudget) {
+    searchRoot.selective = true;
+    constexpr int Depth = 6;
+    reach("4k3/8/8/8/8/8/3QQ3/4K3 b - -", encode(E8, F8));
+    thisThread.rootDepth = Depth + 1;
+    EXPECT_EQ(alphaBeta(Depth, -8100, 8100), MateScore - 4);
+    EXPECT_LT(thisThread.nodes, 6000u);
+}
+
+// A capture that cuts becomes a killer of the full-width search; the
+// selective search keeps its killers for quiet moves, which the capture
+// order does not reach.
+TEST_F(NodeSearch, SelectiveSearchKillersAreQuietMoves) {
+    const Move takesQueen = encode(E3, D4, Capture);
+    for (bool selective : {false, true}) {
+        SCOPED_TRACE(selective);
+        searchRoot.selective = selective;
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("4k3/8/8/3q4/8/4P3/8/4K3 b - -", encode(D5, D4));
+        EXPECT_GE(alphaBeta(2, -100, -99), -99);
+        EXPECT_EQ(Node->best->move, takesQueen);
+        EXPECT_EQ(Node->killer1, selective ? Move(0) : takesQueen);
+    }
 }

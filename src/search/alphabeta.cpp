@@ -1,11 +1,12 @@
 // Fail-soft alpha-beta and the quiescence search below it, on the static ply
 // stack. Illegal moves are not filtered: the generator one ply deeper returns
 // null when the mover's king can be captured, and the node scores IllegalScore.
-// The selective search adds null windows, null-move pruning, late-move
-// reductions, a history of quiet moves that cut, check extensions, futility
-// pruning near the leaves and static exchange in the capture order and in
-// quiescence; off, every move is searched to full depth with the node's own
-// window.
+// The selective search adds null windows, null-move pruning, late-move and
+// internal iterative reductions, late-move pruning, quiet killers, counter
+// moves and histories of quiet moves and captures, bounded check extensions,
+// mate-distance pruning, futility pruning near the leaves and static
+// exchange in the capture order, in pruning and in quiescence; off, every
+// move is searched to full depth with the node's own window.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +26,10 @@ void clearKillersAndHistory() {
     for (auto& side : thisThread.quietHistory)
         for (auto& from : side)
             std::fill(std::begin(from), std::end(from), int16_t(0));
+    std::fill(&thisThread.counterMoves[0][0], &thisThread.counterMoves[0][0] + 2 * MoveKeys, Move(0));
+    std::fill(&thisThread.continuationHistory[0][0][0][0],
+              &thisThread.continuationHistory[0][0][0][0] + 4 * MoveKeys * MoveKeys, int16_t(0));
+    std::fill(&thisThread.captureHistory[0][0][0], &thisThread.captureHistory[0][0][0] + 2 * MoveKeys * 6, int16_t(0));
 }
 
 void clearTableForNewGame() {
@@ -35,9 +40,18 @@ void clearTableForNewGame() {
 
 namespace {
 
-// The quiet history's entries are halved when one passes this, so that old
-// cuts fade.
-constexpr int QuietHistoryLimit = 4096;
+// The histories' bound, and the bonus of a cut at a depth: its square,
+// scaled, up to a most.
+constexpr int HistoryLimit = 16384;
+constexpr int HistoryBonusScale = 32;
+constexpr int HistoryBonusMost = 1536;
+// The selective search's quiet moves, all below the captures that lose
+// nothing: the killers, then the counter move, then the rest, which rank by
+// their histories around this.
+constexpr int16_t QuietKiller1Order = -20300;
+constexpr int16_t QuietKiller2Order = -20310;
+constexpr int16_t CounterMoveOrder = -20500;
+constexpr int QuietHistoryOrder = -24500;
 
 // Null moves are tried from this depth; the reduction grows by a ply every
 // NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
@@ -56,6 +70,24 @@ constexpr int LateMoveMinDepth = 3;
 constexpr int LateMoveFirst = 3;
 constexpr double LateMoveBase = 0.75;
 constexpr double LateMoveDivisor = 2.25;
+// A quiet move's reduction is a ply less for this much history, or more,
+// up to two plies either way.
+constexpr int LateMoveHistoryDivisor = 16384;
+constexpr int LateMoveHistoryMost = 2;
+// At null-window nodes out of check, quiet moves past a count that grows
+// with the depth are not searched at all (late-move pruning), fewer when
+// the static score did not improve; and up to a depth, quiet moves and
+// captures that lose more than a margin a ply in the exchange on their
+// square.
+constexpr int LateMovePruneMaxDepth = 4;
+constexpr int LateMovePruneCount[2][LateMovePruneMaxDepth + 1] = {{0, 3, 5, 8, 12}, {0, 5, 8, 13, 20}};
+constexpr int ExchangePruneMaxDepth = 3;
+constexpr int QuietExchangePruneMaxDepth = 2;
+constexpr int QuietExchangeMargin = 70;
+constexpr int CaptureExchangeMargin = 120;
+// From this depth a node without a table move, on the main line or
+// expected to cut, is searched a ply shallower (internal iterative reduction).
+constexpr int IterativeReductionDepth = 4;
 const auto LateMoveReductions = [] {
     std::array<std::array<uint8_t, 64>, 64> table{};
     for (int depth = 1; depth < 64; ++depth)
@@ -91,12 +123,19 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 
 // A table entry decides the node outright, or narrows its window and names
 // the move to try first. True when it decided; the score is then in `cut`.
-// The node is `ply` plies from the root.
-bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut) {
+// The node is `ply` plies from the root. Where `bounds` is false (the
+// selective search's principal variation) the entry only names its move:
+// a line whose score is to be shown is searched, not read.
+bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut,
+               int16_t* storedEval = nullptr, bool bounds = true) {
     HashEntry entry;
     if (!probeHash(entry))
         return false;
     hashMove = Move(entry.move);
+    if (storedEval && entry.age != 0)
+        *storedEval = slotStaticEval(entry);
+    if (!bounds)
+        return false;
     // Age 0 is the book's: its entries name a move to try first, and their
     // depth, bound and score are no search's result.
     if (entry.age == 0 || int(entry.depth) < depth)
@@ -124,41 +163,95 @@ bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove
     }
 }
 
+// The key of a move from the current position: its piece's type and its
+// destination.
+inline int moveKeyOf(Move move) {
+    const int from = moveFrom(move);
+    const int type = from == pos.kingSquare[pos.sideToMove] ? int(King) : pieceType(pos.board[from]);
+    return 1 + type * 64 + moveTo(move);
+}
+
+// The move keys one and two plies before the node; the root has none two
+// plies before it.
+inline int keyBefore(const PlyRecord* record) { return record[-1].moveKey; }
+inline int keyTwoBefore(const PlyRecord* record) { return record - thisThread.plyStack >= 2 ? record[-2].moveKey : 0; }
+
+// What the selective search's histories say of a quiet move at the node:
+// its own history and the continuation histories after the moves one and
+// two plies before, each within +-HistoryLimit.
+inline int quietHistoryOf(const PlyRecord* record, Move move) {
+    const int side = pos.sideToMove;
+    const int key = moveKeyOf(move);
+    return thisThread.quietHistory[side][moveFrom(move)][moveTo(move)] +
+           thisThread.continuationHistory[0][side][keyBefore(record)][key] +
+           thisThread.continuationHistory[1][side][keyTwoBefore(record)][key];
+}
+
+inline int16_t& captureHistoryOf(Move move) {
+    const int victim = moveKind(move) == EnPassant ? int(Pawn) : pieceType(pos.board[moveTo(move)]);
+    return thisThread.captureHistory[pos.sideToMove][moveKeyOf(move)][victim];
+}
+
 // The hash move first, then the killers; every other move keeps the score
-// the generator gave it, but for the selective search's quiet moves, which
-// rise by their history, still below every capture, and, where `exchanges`
-// is set, its captures that lose material, which fall below the quiet moves.
+// the generator gave it, but for the selective search's. Its killers, quiet
+// moves, come after the captures, then the counter move of the opponent's
+// last move, then the quiet moves by their histories; where `exchanges` is
+// set, its captures rank by their victims and their history, and those that
+// lose material fall below the quiet moves.
 template <bool Selective> void orderMoves(PlyRecord* record, Move hashMove, bool exchanges) {
+    const Move counter = Selective ? thisThread.counterMoves[pos.sideToMove][record[-1].moveKey] : Move(0);
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (m->move == hashMove)
             m->score = HashMoveOrder;
         else if (m->move == record->killer1)
-            m->score = Killer1Order;
+            m->score = Selective ? QuietKiller1Order : Killer1Order;
         else if (m->move == record->killer2)
-            m->score = Killer2Order;
+            m->score = Selective ? QuietKiller2Order : Killer2Order;
         // Only the plain generator's quiet moves: evasions keep their own order.
         else if (Selective && moveKind(m->move) == Quiet && m->score < QuietOrder + 1000)
-            m->score = int16_t(
-                m->score + std::min(int(thisThread.quietHistory[pos.sideToMove][moveFrom(m->move)][moveTo(m->move)]),
-                                    QuietHistoryLimit));
-        // Only a capture by a piece worth more than its victim can lose.
-        else if (exchanges && moveKind(m->move) == Capture && m->score < CaptureOrder) {
-            const int gain = staticExchange(m->move);
-            if (gain < 0)
-                m->score = int16_t(LosingCaptureOrder + std::max(gain, -2000));
+            m->score =
+                m->move == counter
+                    ? CounterMoveOrder
+                    : int16_t(QuietHistoryOrder + (m->score - QuietOrder) / 4 + quietHistoryOf(record, m->move) / 16);
+        else if (exchanges && moveKind(m->move) == Capture) {
+            // Only a capture by a piece worth more than its victim can lose.
+            const int victim = PieceValue[pos.board[moveTo(m->move)]];
+            const int gain = m->score < CaptureOrder ? staticExchange(m->move) : 0;
+            m->score = gain < 0 ? int16_t(LosingCaptureOrder + std::max(gain, -2000))
+                                : int16_t(CaptureOrder + 2 * victim + captureHistoryOf(m->move) / 32);
         }
     }
 }
 
-// A quiet move cut at this depth: it rises in the order of its colour's moves.
-void noteQuietCut(Move move, int depth) {
-    auto& side = thisThread.quietHistory[pos.sideToMove];
-    int16_t& entry = side[moveFrom(move)][moveTo(move)];
-    entry = int16_t(entry + depth * depth);
-    if (entry > QuietHistoryLimit)
-        for (auto& from : side)
-            for (int16_t& value : from)
-                value = int16_t(value / 2);
+// A history entry moves by the bonus toward +-HistoryLimit, the less the
+// nearer it is: old results fade as new ones come.
+inline void updateHistory(int16_t& entry, int bonus) {
+    entry = int16_t(entry + bonus - entry * std::abs(bonus) / HistoryLimit);
+}
+
+// A move cut at this depth after the quiet moves and the captures listed
+// had been searched in vain: it rises in its histories, they fall.
+void noteCut(const PlyRecord* record, Move move, int depth, const Move* quiets, int quietCount, const Move* captures,
+             int captureCount) {
+    const int bonus = std::min(HistoryBonusScale * depth * depth, HistoryBonusMost);
+    const int side = pos.sideToMove;
+    if (moveKind(move) == Quiet) {
+        const auto update = [&](Move quiet, int value) {
+            const int key = moveKeyOf(quiet);
+            updateHistory(thisThread.quietHistory[side][moveFrom(quiet)][moveTo(quiet)], value);
+            updateHistory(thisThread.continuationHistory[0][side][keyBefore(record)][key], value);
+            updateHistory(thisThread.continuationHistory[1][side][keyTwoBefore(record)][key], value);
+        };
+        update(move, bonus);
+        for (int i = 0; i < quietCount; ++i)
+            update(quiets[i], -bonus);
+        if (record[-1].moveKey)
+            thisThread.counterMoves[side][record[-1].moveKey] = move;
+    } else if (moveKind(move) == Capture) {
+        updateHistory(captureHistoryOf(move), bonus);
+    }
+    for (int i = 0; i < captureCount; ++i)
+        updateHistory(captureHistoryOf(captures[i]), -bonus);
 }
 
 // Selection: the highest score of the rest moves to the front, ties going to
@@ -195,7 +288,7 @@ struct Window {
 
 // Takes a searched move's score into the node. A move that raises alpha
 // becomes the first killer, whether or not it cuts. True on a cut-off.
-inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w) {
+template <bool Selective> inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w) {
     m->score = score;
     if (score <= w.bestScore)
         return false;
@@ -203,7 +296,8 @@ inline bool takeScore(PlyRecord* record, ScoredMove* m, int16_t score, Window& w
     record->best = m;
     if (score <= w.alpha)
         return false;
-    if (m->move != record->killer1) {
+    // The selective search's killers are quiet moves only.
+    if (m->move != record->killer1 && (!Selective || moveKind(m->move) == Quiet)) {
         record->killer2 = record->killer1;
         record->killer1 = m->move;
     }
@@ -231,10 +325,13 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
 template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int16_t beta);
 
 // The child of the move just made (or of a pass) at this depth, quiescence
-// at depth 0, with the node's window; its score as the node sees it. The
-// child's record generates its moves afresh on every entry.
-template <bool Selective> inline int16_t enterChild(PlyRecord* record, int depth, int16_t alpha, int16_t beta) {
+// at depth 0, with the node's window, expected to fail high or not; its
+// score as the node sees it. The child's record generates its moves afresh
+// on every entry.
+template <bool Selective>
+inline int16_t enterChild(PlyRecord* record, int depth, int16_t alpha, int16_t beta, bool cutNode = false) {
     PlyRecord* child = record + 1;
+    child->cutNode = cutNode;
     thisThread.currentPly = child;
     int16_t score;
     if (depth == 0) {
@@ -258,13 +355,14 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
         beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
     if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
-        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || evaluate() < beta)
+        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta)
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
     // The child at depth 1 at least: quiescence reads the move that led to it.
     const int childDepth = std::max(1, depth - 1 - reduction);
     UndoBlock undo;
     record->current = &record->placeholder;
+    record->moveKey = 0;
     makeNullMove(undo);
     countNode();
     int16_t score = enterChild<true>(record, childDepth, alpha, beta);
@@ -288,16 +386,51 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
 }
 
 // The plies that the move just made, m, is searched short of full depth:
-// only late quiet moves, never killers, moves out of check or checks; a ply
-// less at a node of the principal variation.
+// only late quiet moves and captures that lose material, never killers,
+// the counter move, moves out of check or checks. A quiet move's reduction
+// is a ply less at a node of the principal variation, a ply more where the
+// static score did not improve and where the node is expected to cut, and
+// less or more by its history; a capture's is half the table's, a ply less
+// on the main line.
 int lateMoveReduction(const PlyRecord* record, const ScoredMove* m, int depth, bool pvNode, bool inCheck,
-                      bool givesCheck) {
+                      bool givesCheck, bool improving, int history, Move counter) {
     const int number = int(m - record->moves);
-    if (inCheck || givesCheck || depth < LateMoveMinDepth || number < LateMoveFirst || moveKind(m->move) != Quiet ||
-        m->move == record->killer1 || m->move == record->killer2)
+    if (inCheck || givesCheck || depth < LateMoveMinDepth || number < LateMoveFirst)
         return 0;
-    const int reduction = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)] - int(pvNode);
+    const int base = LateMoveReductions[std::min(depth, 63)][std::min(number, 63)];
+    int reduction;
+    if (moveKind(m->move) == Quiet) {
+        if (m->move == record->killer1 || m->move == record->killer2 || m->move == counter)
+            return 0;
+        reduction = base - int(pvNode) + int(!improving) + int(record->cutNode) -
+                    std::clamp(history / LateMoveHistoryDivisor, -LateMoveHistoryMost, LateMoveHistoryMost);
+    } else if (moveKind(m->move) == Capture && m->score < LosingCaptureOrder) {
+        reduction = base / 2 - int(pvNode);
+    } else {
+        return 0;
+    }
     return std::clamp(reduction, 0, depth - 2);
+}
+
+// Whether the static score of the node rose since the same side's last
+// move: two plies up, or four when that node was in check; a side with
+// nothing to compare with counts as improving.
+inline bool isImproving(const PlyRecord* record, int ply) {
+    if (record->staticEval == NoStaticEval)
+        return false;
+    int16_t before = ply >= 2 ? record[-2].staticEval : NoStaticEval;
+    if (before == NoStaticEval && ply >= 4)
+        before = record[-4].staticEval;
+    return before == NoStaticEval || record->staticEval > before;
+}
+
+// Whether the check just given by the move, made from the record's
+// position, loses no material on its square: only such a check is extended.
+inline bool soundCheck(PlyRecord* record, Move move) {
+    unmakeMove(move, record->undo);
+    const bool sound = staticExchange(move) >= 0;
+    makeMove(move, record->undo);
+    return sound;
 }
 
 // The selective search's instance shapes the tree below the root; the other
@@ -307,17 +440,31 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     PlyRecord* record = thisThread.currentPly;
     const int ply = plyOf(record);
     record->best = &record->placeholder;
+    record->staticEval = NoStaticEval;
     // The root is searched as every node is, but for its table slot, its
     // list and the selective parts.
     const bool belowRoot = ply > 0;
+    const bool selective = Selective && belowRoot;
+    const bool pvNode = beta - alpha > 1;
+
+    // Step 1a. In the selective search a position that repeats one of the
+    // line's is a draw whatever the table holds for it: its entry came from
+    // another path.
+    if (selective && repeatsInSearch(ply))
+        return decided(record, 0);
 
     // Step 2. The table, before any move is generated. The root is never
     // decided by the table alone: it must leave a move to play.
     const bool slotUsed = belowRoot || rootSlotUsed();
     Move hashMove = 0;
     int16_t cut;
-    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut) && belowRoot)
+    int16_t storedEval = NoStaticEval;
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode)) && belowRoot)
         return decided(record, cut);
+    // Step 2a. The selective search takes a node without a table move, where
+    // a good order matters most, a ply shallower.
+    if (selective && !hashMove && depth >= IterativeReductionDepth && (pvNode || record->cutNode))
+        --depth;
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
         prefetchChild(hashMove);
@@ -331,9 +478,20 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         record->needsMoves = 0;
     }
 
+    // Step 3a. No score here can beat a mate given at the next ply or fall
+    // below being mated at this one; only now, with the position known to
+    // be legal.
+    if (selective) {
+        alpha = std::max(alpha, int16_t(ply - MateScore));
+        beta = std::min(beta, int16_t(MateScore - ply - 1));
+        if (alpha >= beta)
+            return decided(record, alpha);
+    }
+
     // Step 4. A move that repeats a position scores as a draw at once;
     // deeper in the tree, and at the root itself, it takes a real threefold.
-    if (isDraw(ply == 1 ? 1 : 2))
+    // The selective search has looked for repetitions before the table.
+    if (selective ? drawnByRule() : isDraw(ply == 1 ? 1 : 2))
         return decided(record, 0);
 
     // Step 5. A position in the endgame tables is decided by them.
@@ -342,19 +500,25 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return decided(record, tableScore);
 
     // The selective parts work below the root; the in-check flag is theirs.
-    const bool selective = Selective && belowRoot;
     const bool inCheck = selective && isInCheck();
-    const bool pvNode = beta - alpha > 1;
     int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
+    bool improving = false;
     if constexpr (Selective) {
+        // Step 5a. The static score, from the table when it holds one, and
+        // whether it rose since this side's last move.
+        if (selective && !inCheck)
+            record->staticEval = storedEval != NoStaticEval ? storedEval : evaluate();
+        improving = selective && isImproving(record, ply);
+
         // Step 6. Near the leaves, a null-window node out of check may be
         // decided, or its quiet moves found futile, by the static score.
         // No bound at a mate's window: a mate is no static score's to prove.
         if (selective && !inCheck && !pvNode && depth <= ReverseFutilityMaxDepth && beta < LowestMateBound &&
             beta > -LowestMateBound) {
-            const int16_t staticScore = evaluate();
-            if (staticScore - ReverseFutilityMargin * depth >= beta)
-                return decided(record, int16_t(staticScore - ReverseFutilityMargin * depth));
+            const int16_t staticScore = record->staticEval;
+            const int margin = ReverseFutilityMargin * (depth - int(improving));
+            if (staticScore - margin >= beta)
+                return decided(record, int16_t(staticScore - margin));
             if (depth <= FutilityMaxDepth && staticScore + FutilityMargin[depth] <= alpha)
                 futileScore = int16_t(staticScore + FutilityMargin[depth]);
         }
@@ -378,6 +542,13 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     saveUndoBlock(record->undo);
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     const bool reducing = selective && depth >= LateMoveMinDepth;
+    const int extensionLimit = std::min(MaxDepth, 2 * int(thisThread.rootDepth));
+    const bool pruning = selective && !pvNode && !inCheck;
+    const Move counter = Selective ? thisThread.counterMoves[pos.sideToMove][record[-1].moveKey] : Move(0);
+    // The quiet moves and captures searched without a cut, which fall in
+    // their histories when a later move cuts.
+    Move quietsTried[64], capturesTried[32];
+    int quietCount = 0, captureCount = 0;
 
     // Step 9. Each move in turn, until one cuts.
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
@@ -388,39 +559,73 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
             record->current = m;
             startRootMove(m->move);
         }
+        const bool quiet = moveKind(m->move) == Quiet;
+        int history = 0;   // a quiet move's histories
+        int exchange = 0;  // what the move loses in the exchange on its square, where pruning asks
+        if constexpr (Selective) {
+            record->moveKey = uint16_t(moveKeyOf(m->move));
+            if (selective && quiet)
+                history = quietHistoryOf(record, m->move);
+            if (pruning && depth <= ExchangePruneMaxDepth && m->move != hashMove) {
+                // A quiet move to a square the opponent does not attack loses nothing.
+                if (quiet && m - record->moves >= LateMoveFirst && depth <= QuietExchangePruneMaxDepth &&
+                    isAttacked(moveTo(m->move), pos.sideToMove ^ 1))
+                    exchange = staticExchange(m->move);
+                else if (moveKind(m->move) == Capture && m->score < LosingCaptureOrder)
+                    exchange = m->score - LosingCaptureOrder;
+            }
+        }
         makeMove(m->move, record->undo);
         int16_t score;
         if constexpr (Selective) {
-            // Step 9a. A move that gives check is searched a ply deeper while
-            // the line stays within the ply stack; a futile quiet move that
-            // gives none is skipped once a legal move has been searched.
+            // Step 9a. A move that gives check is searched a ply deeper when
+            // it loses no material in the exchange on its square and the
+            // line stays within twice the iteration's depth; a futile quiet
+            // move that gives none is skipped once a legal move has been
+            // searched.
             bool givesCheck = false;
             if (selective) {
                 givesCheck = !isCastling(m->move) && isInCheck();
-                if (futileScore > -IllegalScore && !givesCheck && moveKind(m->move) == Quiet &&
-                    w.bestScore > -IllegalScore) {
+                if (futileScore > -IllegalScore && !givesCheck && quiet && w.bestScore > -IllegalScore) {
                     unmakeMove(m->move, record->undo);
                     w.bestScore = std::max(w.bestScore, futileScore);
                     continue;
                 }
+                // Step 9a'. Late quiet moves, and moves that lose material
+                // near the leaves, once a move that escapes being mated has
+                // been searched.
+                if (pruning && !givesCheck && w.bestScore > -LowestMateBound && m->move != hashMove) {
+                    const int number = int(m - record->moves);
+                    const bool late =
+                        quiet && depth <= LateMovePruneMaxDepth && number >= LateMovePruneCount[improving][depth];
+                    const bool losing = depth <= ExchangePruneMaxDepth &&
+                                        exchange < -(quiet ? QuietExchangeMargin : CaptureExchangeMargin) * depth;
+                    if (late || losing) {
+                        unmakeMove(m->move, record->undo);
+                        continue;
+                    }
+                }
             }
             countNode();
-            const int childDepth = givesCheck && ply + depth < MaxDepth ? depth : depth - 1;
+            const bool extended = givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move);
+            const int childDepth = extended ? depth : depth - 1;
             if (m == record->moves) {
-                score = enterChild<true>(record, childDepth, w.alpha, w.beta);
+                score = enterChild<true>(record, childDepth, w.alpha, w.beta, !pvNode && !record->cutNode);
             } else {
                 // Step 9b. A null window first, shallower for a late quiet
                 // move: a reduced move that beats alpha is searched again at
                 // full depth, and one that then lands inside the window with
                 // the full window.
-                const int reduction = reducing ? lateMoveReduction(record, m, depth, pvNode, inCheck, givesCheck) : 0;
+                const int reduction = reducing ? lateMoveReduction(record, m, depth, pvNode, inCheck, givesCheck,
+                                                                   improving, history, counter)
+                                               : 0;
                 bool beatsAlpha = true;
                 if (reduction > 0) {
-                    score = enterChild<true>(record, depth - 1 - reduction, w.alpha, int16_t(w.alpha + 1));
+                    score = enterChild<true>(record, depth - 1 - reduction, w.alpha, int16_t(w.alpha + 1), true);
                     beatsAlpha = score > w.alpha && !searchStopped();
                 }
                 if (beatsAlpha) {
-                    score = enterChild<true>(record, childDepth, w.alpha, int16_t(w.alpha + 1));
+                    score = enterChild<true>(record, childDepth, w.alpha, int16_t(w.alpha + 1), !record->cutNode);
                     if (score > w.alpha && score < w.beta && !searchStopped())
                         score = enterChild<true>(record, childDepth, w.alpha, w.beta);
                 }
@@ -433,12 +638,18 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         // A stopped subtree's score means nothing: drop it, store nothing.
         if (searchStopped())
             return w.bestScore;
-        if (takeScore(record, m, score, w)) {
-            if (Selective && moveKind(m->move) == Quiet)
-                noteQuietCut(m->move, depth);
+        if (takeScore<Selective>(record, m, score, w)) {
+            if (Selective)
+                noteCut(record, m->move, depth, quietsTried, quietCount, capturesTried, captureCount);
             if (slotUsed)
-                storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move);
+                storeHash(SearchStore, depth, scoreToTable(score, ply), LowerBound, m->move, record->staticEval);
             return score;
+        }
+        if (Selective && score != -IllegalScore) {
+            if (quiet && quietCount < 64)
+                quietsTried[quietCount++] = m->move;
+            else if (moveKind(m->move) == Capture && captureCount < 32)
+                capturesTried[captureCount++] = m->move;
         }
     }
 
@@ -447,7 +658,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     if (w.bestScore > -IllegalScore) {
         if (slotUsed)
             storeHash(SearchStore, depth, scoreToTable(w.bestScore, ply), w.exact ? Exact : UpperBound,
-                      record->best->move);
+                      record->best->move, record->staticEval);
         return w.bestScore;
     }
 
@@ -534,7 +745,7 @@ template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int
             score = int16_t(-quiesceNode<Selective>(int16_t(qdepth - 1), int16_t(-w.beta), int16_t(-w.alpha)));
         thisThread.currentPly = record;
         unmakeMove(m->move, record->undo);
-        if (takeScore(record, m, score, w)) {
+        if (takeScore<Selective>(record, m, score, w)) {
             storeHash(QuiesceStore, 0, scoreToTable(score, ply), LowerBound, m->move);
             return score;
         }

@@ -36,6 +36,26 @@ bool drawnAt(int top, uint64_t key, int clock, int count) {
 
 }  // namespace
 
+// No clock gate here: a position can repeat four plies on, and one that
+// does inside the line is the same draw at a clock of 4 as of 6; the loop's
+// own clock bounds keep it from reaching past an irreversible move.
+bool repeatsInSearch(int ply) {
+    if (pos.historyTop->halfmoveClock < NearestRepetition)
+        return false;
+    const int top = int(pos.historyTop - pos.history);
+    const int root = top - ply;
+    const uint64_t key = pos.historyTop->key;
+    const int needed = ply == 1 ? 1 : 2;
+    int found = 0;
+    int i = top - NearestRepetition;
+    for (int left = i >= 0 ? pos.history[i].halfmoveClock : -1; left >= 0 && i >= 0; left -= 2, i -= 2)
+        if (pos.history[i].key == key && (i >= root || ++found >= needed))
+            return true;
+    return false;
+}
+
+bool drawnByRule() { return insufficientMaterial() || pos.historyTop->halfmoveClock > FiftyMoveClock; }
+
 bool isDraw(uint8_t count) {
     const int top = int(pos.historyTop - pos.history);
     return drawnAt(top, pos.historyTop->key, pos.historyTop->halfmoveClock, count);

@@ -23,15 +23,21 @@
 //
 // The data word:
 //   bits 0-15 move, 16-22 depth, 23-24 bound, 25-33 age (0 marks a book
-//   entry), 34-47 score + IllegalScore, so that every score is positive
+//   entry), 34-47 score + IllegalScore, so that every score is positive,
+//   48-63 the selective search's static evaluation less NoStaticEval (0 for
+//   none)
 struct HashEntry {
     uint64_t move : 16;
     uint64_t depth : 7;
     uint64_t bound : 2;
     uint64_t age : 9;
     uint64_t score : 14;
-    uint64_t unused : 16;
+    uint64_t staticEval : 16;
 };
+
+// No static evaluation: stored as 0, so that an entry written without one,
+// as the full-width search and the book write theirs, has none.
+constexpr int16_t NoStaticEval = INT16_MIN;
 
 struct HashSlot {
     std::atomic<uint64_t> check;  // the key XOR data
@@ -82,6 +88,7 @@ inline void writeSlot(HashSlot& slot, uint64_t key, HashEntry entry) {
 }
 
 inline int16_t slotScore(const HashEntry& entry) { return int16_t(int(entry.score) - IllegalScore); }
+inline int16_t slotStaticEval(const HashEntry& entry) { return int16_t(int(entry.staticEval) + NoStaticEval); }
 
 // A slot holds a position when its check word XOR its data is the key.
 inline bool holdsPosition(const HashSlot& slot, uint64_t key) {
@@ -111,7 +118,7 @@ enum StoreRule : uint8_t {
     QuiesceMateStore,   // quiescence checkmate (exact, depth 0)
 };
 
-void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move);
+void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move, int16_t staticEval = NoStaticEval);
 
 // Searched entries never carry age 0, which is the book's.
 inline bool isBookEntry(const HashEntry& entry) { return entry.age == 0 && entry.move != 0; }
@@ -131,6 +138,14 @@ struct PlyRecord {
     Move killer1;
     Move killer2;
     uint8_t needsMoves;
+    // The selective search's static evaluation of the node, NoStaticEval
+    // in check or when it did not look.
+    int16_t staticEval;
+    // The selective search's key of the move being searched from here, its
+    // piece's type and destination (moveKeyOf), 0 for a pass or none; and
+    // whether the node is expected to fail high.
+    uint16_t moveKey;
+    bool cutNode;
     CheckInfo checkInfo;
     ScoredMove* current;
     ScoredMove* best;
@@ -140,6 +155,8 @@ struct PlyRecord {
 };
 
 constexpr int MaxDepth = 127;
+// Move keys: 1 + a piece type (King 0 to Queen 5) times 64 + its destination.
+constexpr int MoveKeys = 1 + 6 * 64;
 // The deepest quiescence ply, counting down from 0: below it positions are
 // only evaluated.
 constexpr int16_t QuiesceFloor = -8;
@@ -207,8 +224,16 @@ struct SearchThread {
     uint32_t rootMoveNumber;
     uint32_t rootMoveCount;
     // Per colour, origin and destination: how much the quiet move has cut,
-    // more for deeper cuts.
+    // more for deeper cuts, less for each cut it failed to make.
     int16_t quietHistory[2][64][64];
+    // The selective search's tables by move key (a piece's type and its
+    // destination, 1 to MoveKeys - 1; 0 for none), per colour to move: the
+    // quiet move that last cut after the opponent's move, the quiet
+    // history after the move one and two plies before, and the captures'
+    // history by victim type.
+    Move counterMoves[2][MoveKeys];
+    int16_t continuationHistory[2][2][MoveKeys][MoveKeys];
+    int16_t captureHistory[2][MoveKeys][6];
     PlyRecord plyStack[PlyStackSize];
     char variationText[VariationTextSize];
     SearchedLine lines[MaxLines];
@@ -411,6 +436,13 @@ void clearTableForNewGame();
 
 bool isDraw(uint8_t count);
 bool wouldRepeat(Move move, uint8_t count);
+// The selective search's repetition test for a node this many plies from
+// the root: one earlier occurrence since the root is a draw; before it,
+// the game's history counts as isDraw counts it (once at the root's
+// children, twice deeper). Neither material nor the fifty-move rule.
+bool repeatsInSearch(int ply);
+// Drawn by material or by the fifty-move rule, whatever the repetitions.
+bool drawnByRule();
 
 // ---------------------------------------------------------------------------
 // Endgame tables (Gaviota), when the engine is built with their library

@@ -131,7 +131,7 @@ static bool givesWay(const HashEntry& entry, int depth, Bound bound) {
     return value > 0 || (value == 0 && exactOverBound(bound, entry));
 }
 
-static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move) {
+static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move move, int16_t staticEval) {
     markWritten();
     HashEntry entry{};
     entry.move = move;
@@ -139,10 +139,11 @@ static void write(HashSlot& slot, int depth, int16_t score, Bound bound, Move mo
     entry.bound = bound;
     entry.age = searchAge & StoredAgeMask;
     entry.score = uint64_t(score + IllegalScore);
+    entry.staticEval = uint64_t(staticEval - NoStaticEval);
     writeSlot(slot, pos.hashKey, entry);
 }
 
-void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move) {
+void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move, int16_t staticEval) {
     // Quiescence results carry the depth of their kind, whatever the caller's ply.
     if (rule == QuiesceStore || rule == QuiesceMateStore)
         depth = 0;
@@ -158,7 +159,7 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
         if (rule != SearchStore && bound == LowerBound)
             replace = false;
         if (replace)
-            write(bucket[0], depth, score, bound, move);
+            write(bucket[0], depth, score, bound, move, staticEval);
         return;
     }
     // Slot 0 moves to slot 1 word by word: a slot torn on the way matches nothing.
@@ -166,9 +167,9 @@ void storeHash(StoreRule rule, int depth, int16_t score, Bound bound, Move move)
     if (givesWay(first, depth, bound)) {
         bucket[1].check.store(bucket[0].check.load(std::memory_order_relaxed), std::memory_order_relaxed);
         bucket[1].data.store(dataOf(first), std::memory_order_relaxed);
-        write(bucket[0], depth, score, bound, move);
+        write(bucket[0], depth, score, bound, move, staticEval);
     } else if (givesWay(slotEntry(bucket[1]), depth, bound)) {
-        write(bucket[1], depth, score, bound, move);
+        write(bucket[1], depth, score, bound, move, staticEval);
     }
 }
 
