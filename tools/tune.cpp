@@ -240,10 +240,13 @@ bool writeSource(const char* file, const Weights& weights) {
 
 int usage() {
     std::printf(
-        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-m SUPPORT] [-v FILE] [-o OUTPUT] FILE\n"
+        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-m SUPPORT] [-l PULL] [-v FILE] [-o OUTPUT]\n"
+        "       FILE\n"
         "  -i iterations of gradient descent (1000), -t threads (4), -r Adam's step (1),\n"
-        "  -m the fewest positions a weight is tuned on (1000), -v held-out positions to\n"
-        "  report the error on, -o the new src/eval/weights.cpp (standard output when not given)\n");
+        "  -m the fewest positions a weight is tuned on (1000), -l the pull of each weight\n"
+        "  toward its value at the start, added to the error as PULL / 2 * (w - w0)^2 (0),\n"
+        "  -v held-out positions to report the error on, -o the new src/eval/weights.cpp\n"
+        "  (standard output when not given)\n");
     return 2;
 }
 
@@ -251,7 +254,7 @@ int usage() {
 
 int runTune(int argc, char** argv) {
     long iterations = 1000, threads = 4;
-    double rate = 1, minSupport = 1000;
+    double rate = 1, minSupport = 1000, pull = 0;
     const char* output = nullptr;
     const char* heldOut = nullptr;
     const char* file = nullptr;
@@ -270,6 +273,7 @@ int runTune(int argc, char** argv) {
         case 't': threads = std::clamp(std::atol(value), 1L, 256L); break;
         case 'r': rate = std::atof(value); break;
         case 'm': minSupport = std::atof(value); break;
+        case 'l': pull = std::atof(value); break;
         case 'o': output = value; break;
         case 'v': heldOut = value; break;
         default: return usage();
@@ -319,12 +323,16 @@ int runTune(int argc, char** argv) {
     // Adam: a step of about `rate` centipawns a weight, shrinking as the
     // gradient's sign settles.
     Weights gradient(weights.size()), moment(weights.size(), 0), power(weights.size(), 0);
+    const Weights initial = weights;
     constexpr double Beta1 = 0.9, Beta2 = 0.999, Epsilon = 1e-12;
     for (long i = 1; i <= iterations; ++i) {
         errorGradient(data, weights, k, t, gradient);
         for (size_t j = 0; j < weights.size(); ++j) {
             if (!tuned[j])
                 continue;
+            // The pull toward the weights it started from: a weight that the
+            // positions hardly tell apart from others stays near its value.
+            gradient[j] += pull * (weights[j] - initial[j]);
             moment[j] = Beta1 * moment[j] + (1 - Beta1) * gradient[j];
             power[j] = Beta2 * power[j] + (1 - Beta2) * gradient[j] * gradient[j];
             const double m = moment[j] / (1 - std::pow(Beta1, double(i)));
