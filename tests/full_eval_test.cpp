@@ -126,6 +126,12 @@ TEST_F(FullEvaluation, WeightsAreCountedWhereTheyApply) {
         {"4k3/8/8/8/8/8/5PPP/5RK1 w - -", ShelterPawnWeight, 0, 0},  // the rook shuts the king in
         {"4k3/8/8/8/8/8/8/4K1N1 w - -", PieceSquareWeight + Knight * 64 + G1, 1, 0},
         {"4k1n1/8/8/8/8/8/8/4K3 w - -", PieceSquareWeight + Knight * 64 + G1, 0, 1},  // mirrored g8
+        // Mobility: the squares attacked, less our own men and the enemy pawns' reach.
+        {"4k3/8/8/8/8/8/8/N3K3 w - -", KnightMobilityWeight + 2, 1, 0},
+        {"4k3/8/8/8/2p5/8/8/N3K3 w - -", KnightMobilityWeight + 1, 1, 0},  // c4 guards b3
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", RookMobilityWeight + 10, 1, 0},     // not e1
+        {"b3k3/8/8/8/8/8/8/4K3 w - -", BishopMobilityWeight + 7, 0, 1},
+        {"4k3/8/8/8/8/8/1P6/Q3K3 w - -", QueenMobilityWeight + 10, 1, 0},  // a-file and b1 to d1
     };
     static EvalTrace trace;
     for (const Case& c : cases) {

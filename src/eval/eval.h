@@ -54,7 +54,13 @@ enum Weight : int {
     BishopPairWeight,
     ShelterPawnWeight,  // each pawn before a castled king, f2 to h2 or a2 to c2
     ShelterCornerWeight,
-    PieceSquareWeight,  // six tables of 64, by piece type
+    // By the squares a piece attacks that neither holds a piece of ours nor
+    // an enemy pawn attacks: 0 to 8, 13, 14 and 27.
+    KnightMobilityWeight,
+    BishopMobilityWeight = KnightMobilityWeight + 9,
+    RookMobilityWeight = BishopMobilityWeight + 14,
+    QueenMobilityWeight = RookMobilityWeight + 15,
+    PieceSquareWeight = QueenMobilityWeight + 28,  // six tables of 64, by piece type
     WeightCount = PieceSquareWeight + 6 * 64,
 };
 

@@ -19,6 +19,10 @@ const WeightGroup WeightGroups[] = {
     {"Rook on open file", RookOpenWeight, 1},
     {"Bishop pair", BishopPairWeight, 1},
     {"King shelter", ShelterPawnWeight, 2},
+    {"Knight mobility", KnightMobilityWeight, 9},
+    {"Bishop mobility", BishopMobilityWeight, 14},
+    {"Rook mobility", RookMobilityWeight, 15},
+    {"Queen mobility", QueenMobilityWeight, 28},
     {"King squares", PieceSquareWeight + King * 64, 64},
     {"Pawn squares", PieceSquareWeight + Pawn * 64, 64},
     {"Knight squares", PieceSquareWeight + Knight * 64, 64},
@@ -156,24 +160,36 @@ template <Colour Us, bool Tracing> void shelterTerms(Tally<Tracing>& tally) {
     }
 }
 
+template <Colour Us> Bitboard pawnAttacks() {
+    const Bitboard pawns = pos.pieces[pieceCode(Pawn, Us)];
+    return attacksTowardA<Us>(pawns) | attacksTowardH<Us>(pawns);
+}
+
 // Every piece's terms but the pawn structure's.
 template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboard lonePassed) {
     const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
     const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
     const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
+    // Where a piece may go and stay: not onto our own men, not where a pawn
+    // takes it.
+    const Bitboard mobilityArea = ~pos.occupiedBy[Us] & ~pawnAttacks<Them<Us>>();
 
     tally.template add<Us>(pieceSquare<Us>(King, kingTableSquare(pos.kingSquare[Us])));
     shelterTerms<Us>(tally);
 
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;) {
+        const int s = popLowest(b);
         tally.template add<Us>(KnightValueWeight);
-        tally.template add<Us>(pieceSquare<Us>(Knight, popLowest(b)));
+        tally.template add<Us>(pieceSquare<Us>(Knight, s));
+        tally.template add<Us>(KnightMobilityWeight + std::popcount(KnightAttacks[s] & mobilityArea));
     }
     const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
     for (Bitboard b = bishops; b;) {
+        const int s = popLowest(b);
         tally.template add<Us>(BishopValueWeight);
-        tally.template add<Us>(pieceSquare<Us>(Bishop, popLowest(b)));
+        tally.template add<Us>(pieceSquare<Us>(Bishop, s));
+        tally.template add<Us>(BishopMobilityWeight + std::popcount(bishopAttacks(s) & mobilityArea));
     }
     if ((bishops & LightSquares) && (bishops & DarkSquares))
         tally.template add<Us>(BishopPairWeight);
@@ -182,6 +198,7 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboa
         const int s = popLowest(b);
         tally.template add<Us>(RookValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Rook, s));
+        tally.template add<Us>(RookMobilityWeight + std::popcount(rookAttacks(s) & mobilityArea));
         if (!(ourPawns & SameFileMask[s]))
             tally.template add<Us>(theirPawns & SameFileMask[s] ? RookHalfOpenWeight : RookOpenWeight);
     }
@@ -190,8 +207,10 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboa
             tally.template add<Us>(RookBehindPassedWeight);
 
     for (Bitboard b = pos.pieces[pieceCode(Queen, Us)]; b;) {
+        const int s = popLowest(b);
         tally.template add<Us>(QueenValueWeight);
-        tally.template add<Us>(pieceSquare<Us>(Queen, popLowest(b)));
+        tally.template add<Us>(pieceSquare<Us>(Queen, s));
+        tally.template add<Us>(QueenMobilityWeight + std::popcount(queenAttacks(s) & mobilityArea));
     }
 }
 
