@@ -132,6 +132,24 @@ TEST_F(FullEvaluation, WeightsAreCountedWhereTheyApply) {
         {"4k3/8/8/8/8/8/8/R3K3 w - -", RookMobilityWeight + 10, 1, 0},     // not e1
         {"b3k3/8/8/8/8/8/8/4K3 w - -", BishopMobilityWeight + 7, 0, 1},
         {"4k3/8/8/8/8/8/1P6/Q3K3 w - -", QueenMobilityWeight + 10, 1, 0},  // a-file and b1 to d1
+        // Pawn structure: d3 is left behind by c4 and cannot step past e5's guard.
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", PawnBackwardWeight, 1, 0},
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", PawnSupportedWeight + 2, 1, 0},
+        {"4k3/8/8/8/3PP3/8/8/4K3 w - -", PawnPhalanxWeight + 2, 2, 0},
+        // Passed pawns: the way ahead, the kings' distances to a4.
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedFreeWeight + 1, 1, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedSafeWeight + 1, 1, 0},
+        {"r3k3/8/8/8/8/P7/8/4K3 w - -", PassedSafeWeight + 1, 0, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedOurKingWeight + 1, 4, 0},
+        {"4k3/8/8/8/8/P7/8/2K5 w - -", PassedOurKingWeight + 1, 3, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedTheirKingWeight + 1, 4, 0},
+        {"4k3/8/8/8/8/P7/1K6/8 w - -", PassedGuardedWeight + 1, 1, 0},
+        // The rule of the square: a5 outruns a king on e8 only with White to move.
+        {"4k3/8/8/P7/8/8/8/4K3 w - -", PassedUnstoppableWeight, 1, 0},
+        {"4k3/8/8/P7/8/8/8/4K3 b - -", PassedUnstoppableWeight, 0, 0},
+        {"4k2n/8/8/P7/8/8/8/4K3 w - -", PassedUnstoppableWeight, 0, 0},  // not a pawn ending
+        {"6k1/8/8/8/8/8/P7/4K3 w - -", PassedUnstoppableWeight, 1, 0},   // the double step
+        {"8/8/8/8/8/8/p1k5/K7 b - -", PassedUnstoppableWeight, 0, 0},    // the king stands on its way
     };
     static EvalTrace trace;
     for (const Case& c : cases) {

@@ -60,7 +60,18 @@ enum Weight : int {
     BishopMobilityWeight = KnightMobilityWeight + 9,
     RookMobilityWeight = BishopMobilityWeight + 14,
     QueenMobilityWeight = RookMobilityWeight + 15,
-    PieceSquareWeight = QueenMobilityWeight + 28,  // six tables of 64, by piece type
+    PawnBackwardWeight = QueenMobilityWeight + 28,  // neighbours all ahead, its step guarded by a pawn
+    // By ranks advanced, 1 to 6, as the passed pawns.
+    PawnSupportedWeight,                          // guarded by a pawn of ours
+    PawnPhalanxWeight = PawnSupportedWeight + 6,  // a pawn of ours beside it
+    PassedFreeWeight = PawnPhalanxWeight + 6,     // the square in front empty
+    PassedSafeWeight = PassedFreeWeight + 6,      // no enemy man attacks its way
+    PassedGuardedWeight = PassedSafeWeight + 6,   // one of our men guards it
+    // Counted once for each step between a king and the square in front.
+    PassedOurKingWeight = PassedGuardedWeight + 6,
+    PassedTheirKingWeight = PassedOurKingWeight + 6,
+    PassedUnstoppableWeight = PassedTheirKingWeight + 6,  // the enemy has no pieces, its king is outside the square
+    PieceSquareWeight,                                    // six tables of 64, by piece type
     WeightCount = PieceSquareWeight + 6 * 64,
 };
 

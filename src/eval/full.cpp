@@ -23,6 +23,15 @@ const WeightGroup WeightGroups[] = {
     {"Bishop mobility", BishopMobilityWeight, 14},
     {"Rook mobility", RookMobilityWeight, 15},
     {"Queen mobility", QueenMobilityWeight, 28},
+    {"Backward pawns", PawnBackwardWeight, 1},
+    {"Supported pawns", PawnSupportedWeight, 6},
+    {"Pawns side by side", PawnPhalanxWeight, 6},
+    {"Passed pawn, free", PassedFreeWeight, 6},
+    {"Passed pawn, safe path", PassedSafeWeight, 6},
+    {"Passed pawn, guarded", PassedGuardedWeight, 6},
+    {"Passed pawn, our king", PassedOurKingWeight, 6},
+    {"Passed pawn, their king", PassedTheirKingWeight, 6},
+    {"Unstoppable pawn", PassedUnstoppableWeight, 1},
     {"King squares", PieceSquareWeight + King * 64, 64},
     {"Pawn squares", PieceSquareWeight + Pawn * 64, 64},
     {"Knight squares", PieceSquareWeight + Knight * 64, 64},
@@ -78,29 +87,52 @@ template <Colour Us> constexpr int pieceSquare(int type, int s) {
     return PieceSquareWeight + type * 64 + mirrored<Us>(s);
 }
 
-// Isolated, doubled and passed pawns; the passed pawns alone on their files,
-// which a rook behind makes stronger, go into lonePassed.
-template <Colour Us, bool Tracing> void pawnTerms(Tally<Tracing>& tally, Bitboard& lonePassed) {
+// The row of s as a set.
+constexpr Bitboard rowMask(int s) { return Rank8 >> (8 * rowOf(s)); }
+
+// The passed pawns that count as such (the front one of doubled pawns), and
+// those alone on their files, which a rook behind makes stronger.
+struct PassedPawns {
+    Bitboard passed, lone;
+};
+
+// Isolated, doubled, backward, supported and side-by-side pawns, and the
+// passed pawns' rank.
+template <Colour Us, bool Tracing> void pawnTerms(Tally<Tracing>& tally, PassedPawns& out) {
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
     const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
     const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
     const Bitboard* passed = Us == White ? WhitePassedMask : BlackPassedMask;
-    lonePassed = 0;
+    const Bitboard ourCover = attacksTowardA<Us>(ourPawns) | attacksTowardH<Us>(ourPawns);
+    const Bitboard theirCover = attacksTowardA<Them<Us>>(theirPawns) | attacksTowardH<Them<Us>>(theirPawns);
+    out = {0, 0};
     for (Bitboard b = ourPawns; b;) {
         const int s = popLowest(b);
         tally.template add<Us>(PawnValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Pawn, s));
-        if (!(ourPawns & NeighbourFilesMask[s]))
-            tally.template add<Us>(PawnIsolatedWeight);
         const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
+        const Bitboard neighbours = ourPawns & NeighbourFilesMask[s];
+        if (!neighbours)
+            tally.template add<Us>(PawnIsolatedWeight);
+        else if (!(neighbours & ~passed[s]) && (theirCover & pushed<Us>(SquareMask[s])))
+            // Its neighbours have all gone past it, and a pawn guards the
+            // square it would step to.
+            tally.template add<Us>(PawnBackwardWeight);
+        if (ourCover & SquareMask[s])
+            tally.template add<Us>(PawnSupportedWeight + advance - 1);
+        if (neighbours & rowMask(s))
+            tally.template add<Us>(PawnPhalanxWeight + advance - 1);
         const bool free = !(theirPawns & passed[s]);
         if (ourPawns & SameFileMask[s]) {
             tally.template add<Us>(PawnDoubledWeight);
-            if (free && !(ourPawns & ahead[s]))
+            if (free && !(ourPawns & ahead[s])) {
                 tally.template add<Us>(PassedPawnWeight + advance - 1);
+                out.passed |= SquareMask[s];
+            }
         } else if (free) {
             tally.template add<Us>(PassedPawnWeight + advance - 1);
-            lonePassed |= SquareMask[s];
+            out.passed |= SquareMask[s];
+            out.lone |= SquareMask[s];
         }
     }
 }
@@ -109,7 +141,7 @@ template <Colour Us, bool Tracing> void pawnTerms(Tally<Tracing>& tally, Bitboar
 // evaluation caches its own: most moves leave every pawn where it stood.
 struct FullPawnEntry {
     Bitboard pawns[2];
-    Bitboard lonePassed[2];
+    PassedPawns passed[2];
     int32_t mg, eg;
 };
 
@@ -123,8 +155,8 @@ const FullPawnEntry& fullPawnEntry() {
     // The zero entry, a board without pawns, is right as it stands.
     if (entry.pawns[White] != white || entry.pawns[Black] != black) {
         Tally<false> tally;
-        pawnTerms<White>(tally, entry.lonePassed[White]);
-        pawnTerms<Black>(tally, entry.lonePassed[Black]);
+        pawnTerms<White>(tally, entry.passed[White]);
+        pawnTerms<Black>(tally, entry.passed[Black]);
         entry.pawns[White] = white;
         entry.pawns[Black] = black;
         entry.mg = tally.mg;
@@ -165,8 +197,19 @@ template <Colour Us> Bitboard pawnAttacks() {
     return attacksTowardA<Us>(pawns) | attacksTowardH<Us>(pawns);
 }
 
+// What each side's men attack, filled as the pieces are scored: the terms
+// that weigh one side's men against the other's attacks come after both.
+struct Attacks {
+    Bitboard all[2];
+};
+
+// The king's square, where a castling king lands.
+template <Colour Us> int kingSquareOf() { return kingTableSquare(pos.kingSquare[Us]); }
+
+int distance(int a, int b) { return std::max(std::abs(rowOf(a) - rowOf(b)), std::abs(fileOf(a) - fileOf(b))); }
+
 // Every piece's terms but the pawn structure's.
-template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboard lonePassed) {
+template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, const PassedPawns& passed, Attacks& attacks) {
     const Bitboard* behind = Us == White ? FileBelowMask : FileAboveMask;
     const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
     const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
@@ -174,44 +217,99 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, Bitboa
     // Where a piece may go and stay: not onto our own men, not where a pawn
     // takes it.
     const Bitboard mobilityArea = ~pos.occupiedBy[Us] & ~pawnAttacks<Them<Us>>();
+    Bitboard attacked = pawnAttacks<Us>() | KingAttacks[pos.kingSquare[Us]];
 
     tally.template add<Us>(pieceSquare<Us>(King, kingTableSquare(pos.kingSquare[Us])));
     shelterTerms<Us>(tally);
 
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;) {
         const int s = popLowest(b);
+        const Bitboard targets = KnightAttacks[s];
+        attacked |= targets;
         tally.template add<Us>(KnightValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Knight, s));
-        tally.template add<Us>(KnightMobilityWeight + std::popcount(KnightAttacks[s] & mobilityArea));
+        tally.template add<Us>(KnightMobilityWeight + std::popcount(targets & mobilityArea));
     }
     const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
     for (Bitboard b = bishops; b;) {
         const int s = popLowest(b);
+        const Bitboard targets = bishopAttacks(s);
+        attacked |= targets;
         tally.template add<Us>(BishopValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Bishop, s));
-        tally.template add<Us>(BishopMobilityWeight + std::popcount(bishopAttacks(s) & mobilityArea));
+        tally.template add<Us>(BishopMobilityWeight + std::popcount(targets & mobilityArea));
     }
     if ((bishops & LightSquares) && (bishops & DarkSquares))
         tally.template add<Us>(BishopPairWeight);
 
     for (Bitboard b = ourRooks; b;) {
         const int s = popLowest(b);
+        const Bitboard targets = rookAttacks(s);
+        attacked |= targets;
         tally.template add<Us>(RookValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Rook, s));
-        tally.template add<Us>(RookMobilityWeight + std::popcount(rookAttacks(s) & mobilityArea));
+        tally.template add<Us>(RookMobilityWeight + std::popcount(targets & mobilityArea));
         if (!(ourPawns & SameFileMask[s]))
             tally.template add<Us>(theirPawns & SameFileMask[s] ? RookHalfOpenWeight : RookOpenWeight);
     }
-    for (Bitboard b = lonePassed; b;)
+    for (Bitboard b = passed.lone; b;)
         if (ourRooks & behind[popLowest(b)])
             tally.template add<Us>(RookBehindPassedWeight);
 
     for (Bitboard b = pos.pieces[pieceCode(Queen, Us)]; b;) {
         const int s = popLowest(b);
+        const Bitboard targets = queenAttacks(s);
+        attacked |= targets;
         tally.template add<Us>(QueenValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Queen, s));
-        tally.template add<Us>(QueenMobilityWeight + std::popcount(queenAttacks(s) & mobilityArea));
+        tally.template add<Us>(QueenMobilityWeight + std::popcount(targets & mobilityArea));
     }
+    attacks.all[Us] = attacked;
+}
+
+// Whether the side has a knight, bishop, rook or queen.
+template <Colour Us> bool hasPieces() {
+    return pos.pieces[pieceCode(Knight, Us)] | pos.pieces[pieceCode(Bishop, Us)] | pos.pieces[pieceCode(Rook, Us)] |
+           pos.pieces[pieceCode(Queen, Us)];
+}
+
+// What a passed pawn is worth beyond its rank: the way ahead free and safe,
+// a guard beside it, the two kings near the square in front or far from it,
+// and in a pawn ending a pawn that the enemy king can no longer catch.
+template <Colour Us, bool Tracing> void passedTerms(Tally<Tracing>& tally, Bitboard passed, const Attacks& attacks) {
+    const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
+    const int ourKing = kingSquareOf<Us>(), theirKing = kingSquareOf<Them<Us>>();
+    const bool pawnEnding = !hasPieces<Them<Us>>();
+    for (Bitboard b = passed; b;) {
+        const int s = popLowest(b);
+        const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
+        const int front = Us == White ? s - 8 : s + 8;
+        const int rank = advance - 1;
+        if (!(pos.occupied & SquareMask[front]))
+            tally.template add<Us>(PassedFreeWeight + rank);
+        if (!(attacks.all[Them<Us>] & ahead[s]))
+            tally.template add<Us>(PassedSafeWeight + rank);
+        if (attacks.all[Us] & SquareMask[s])
+            tally.template add<Us>(PassedGuardedWeight + rank);
+        tally.template add<Us>(PassedOurKingWeight + rank, distance(ourKing, front));
+        tally.template add<Us>(PassedTheirKingWeight + rank, distance(theirKing, front));
+        if (pawnEnding && !(pos.occupied & ahead[s])) {
+            // The rule of the square: the pawn on its first step may move two.
+            const int promotion = Us == White ? fileOf(s) : 56 + fileOf(s);
+            const int steps = std::min(7 - advance, 5);
+            const int reach = distance(theirKing, promotion) - (pos.sideToMove == Them<Us> ? 1 : 0);
+            if (reach > steps)
+                tally.template add<Us>(PassedUnstoppableWeight);
+        }
+    }
+}
+
+template <bool Tracing> void allTerms(Tally<Tracing>& tally, const PassedPawns (&passed)[2]) {
+    Attacks attacks;
+    pieceTerms<White>(tally, passed[White], attacks);
+    pieceTerms<Black>(tally, passed[Black], attacks);
+    passedTerms<White>(tally, passed[White].passed, attacks);
+    passedTerms<Black>(tally, passed[Black].passed, attacks);
 }
 
 int phaseOfBoard() {
@@ -237,8 +335,7 @@ int16_t fullEvaluate() {
     Tally<false> tally;
     tally.mg = pawns.mg;
     tally.eg = pawns.eg;
-    pieceTerms<White>(tally, pawns.lonePassed[White]);
-    pieceTerms<Black>(tally, pawns.lonePassed[Black]);
+    allTerms(tally, pawns.passed);
     return forSideToMove(blend(tally.mg, tally.eg, phaseOfBoard()));
 }
 
@@ -249,11 +346,10 @@ int16_t traceEvaluation(EvalTrace& trace) {
     trace.phase = phaseOfBoard();
     Tally<true> tally;
     tally.trace = &trace;
-    Bitboard lonePassed[2];
-    pawnTerms<White>(tally, lonePassed[White]);
-    pawnTerms<Black>(tally, lonePassed[Black]);
-    pieceTerms<White>(tally, lonePassed[White]);
-    pieceTerms<Black>(tally, lonePassed[Black]);
+    PassedPawns passed[2];
+    pawnTerms<White>(tally, passed[White]);
+    pawnTerms<Black>(tally, passed[Black]);
+    allTerms(tally, passed);
     const int score = blend(tally.mg, tally.eg, trace.phase);
     trace.linear = !insufficientMaterial() && score > -EvaluationLimit && score < EvaluationLimit;
     return insufficientMaterial() ? 0 : forSideToMove(score);
