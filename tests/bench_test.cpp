@@ -16,7 +16,7 @@ constexpr char SelectiveSignature[] = "Nodes searched: 503250\n";
 
 // With both Selective search and Full evaluation on (bench-selective -f): a
 // new table of weights moves it.
-constexpr char FullSelectiveSignature[] = "Nodes searched: 601913\n";
+constexpr char FullSelectiveSignature[] = "Nodes searched: 394925\n";
 
 // The last line of a trovik-tools command.
 static std::string lastLine(const std::string& arguments) {

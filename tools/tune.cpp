@@ -6,6 +6,8 @@
 // weights, so its gradient is the trace's counts. Positions whose score is
 // not linear in the weights (a draw for lack of material, a score cut at the
 // limit) are left out.
+// The endgame scale toward a draw (opposite bishops and the like) is read
+// from the weights as they are and held fixed while they move.
 //
 // The scale stays anchored: the midgame pawn stays 100, and the pawns'
 // midgame squares keep their mean, else they would take over the pawn's
@@ -39,7 +41,7 @@ struct Term {
 
 struct Sample {
     uint32_t first, terms;  // into the term store
-    uint8_t phase;
+    uint8_t phase, scale;
     float result;
 };
 
@@ -70,7 +72,7 @@ bool loadData(const char* file, Data& data, long& lines) {
         traceEvaluation(trace);
         if (!trace.linear)
             continue;
-        Sample sample{uint32_t(data.terms.size()), 0, uint8_t(trace.phase), float(result)};
+        Sample sample{uint32_t(data.terms.size()), 0, uint8_t(trace.phase), uint8_t(trace.scale), float(result)};
         for (int w = 0; w < WeightCount; ++w)
             if (int n = trace.count[w][White] - trace.count[w][Black]) {
                 data.terms.push_back({uint16_t(w), int16_t(n)});
@@ -89,7 +91,7 @@ double sampleScore(const Data& data, const Sample& s, const Weights& weights) {
         mg += weights[2 * t.weight] * t.count;
         eg += weights[2 * t.weight + 1] * t.count;
     }
-    return (mg * s.phase + eg * (PhaseMaximum - s.phase)) / PhaseMaximum;
+    return (mg * s.phase + eg * s.scale / ScaleFull * (PhaseMaximum - s.phase)) / PhaseMaximum;
 }
 
 double sigmoid(double k, double score) { return 1 / (1 + std::exp(-k * score / 400)); }
@@ -201,7 +203,8 @@ void errorGradient(const Data& data, const Weights& weights, double k, int threa
             const double p = sigmoid(k, sampleScore(data, s, weights));
             // d(r - p)^2 / d score, shared out between the phases.
             const double d = -2 * (s.result - p) * p * (1 - p) * k / 400;
-            const double mg = d * s.phase / PhaseMaximum, eg = d * (PhaseMaximum - s.phase) / PhaseMaximum;
+            const double mg = d * s.phase / PhaseMaximum;
+            const double eg = d * (PhaseMaximum - s.phase) / PhaseMaximum * s.scale / ScaleFull;
             for (uint32_t j = s.first; j < s.first + s.terms; ++j) {
                 const Term& term = data.terms[j];
                 g[2 * term.weight] += mg * term.count;

@@ -32,6 +32,20 @@ const WeightGroup WeightGroups[] = {
     {"Passed pawn, our king", PassedOurKingWeight, 6},
     {"Passed pawn, their king", PassedTheirKingWeight, 6},
     {"Unstoppable pawn", PassedUnstoppableWeight, 1},
+    {"King attack", KingAttackWeight, 7},
+    {"King shelter by file", ShelterFileWeight, 28},
+    {"Pawn storm", StormWeight, 7},
+    {"King on open file", KingOpenFileWeight, 1},
+    {"King on half-open file", KingHalfOpenFileWeight, 1},
+    {"Knight outpost", KnightOutpostWeight, 1},
+    {"Bishop outpost", BishopOutpostWeight, 1},
+    {"Rook on seventh", RookSeventhWeight, 1},
+    {"Minor behind pawn", MinorBehindPawnWeight, 1},
+    {"Threat by pawn", ThreatByPawnWeight, 4},
+    {"Threat by minor", ThreatByMinorWeight, 2},
+    {"Threat by rook", ThreatByRookWeight, 1},
+    {"Hanging", HangingWeight, 5},
+    {"Tempo", TempoWeight, 1},
     {"King squares", PieceSquareWeight + King * 64, 64},
     {"Pawn squares", PieceSquareWeight + Pawn * 64, 64},
     {"Knight squares", PieceSquareWeight + Knight * 64, 64},
@@ -200,7 +214,7 @@ template <Colour Us> Bitboard pawnAttacks() {
 // What each side's men attack, filled as the pieces are scored: the terms
 // that weigh one side's men against the other's attacks come after both.
 struct Attacks {
-    Bitboard all[2];
+    Bitboard pawns[2], minors[2], rooks[2], all[2];
 };
 
 // The king's square, where a castling king lands.
@@ -216,8 +230,31 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, const 
     const Bitboard ourRooks = pos.pieces[pieceCode(Rook, Us)];
     // Where a piece may go and stay: not onto our own men, not where a pawn
     // takes it.
-    const Bitboard mobilityArea = ~pos.occupiedBy[Us] & ~pawnAttacks<Them<Us>>();
-    Bitboard attacked = pawnAttacks<Us>() | KingAttacks[pos.kingSquare[Us]];
+    const Bitboard theirPawnCover = pawnAttacks<Them<Us>>();
+    const Bitboard mobilityArea = ~pos.occupiedBy[Us] & ~theirPawnCover;
+    const Bitboard ourPawnCover = pawnAttacks<Us>();
+    Bitboard attacked = ourPawnCover | KingAttacks[pos.kingSquare[Us]];
+    Bitboard minors = 0;
+    // The enemy king's squares and the attack on them.
+    const Bitboard kingZone = KingAttacks[pos.kingSquare[Them<Us>]] | SquareMask[kingSquareOf<Them<Us>>()];
+    int attackers = 0, units = 0;
+    const auto attack = [&](Bitboard targets, int unit) {
+        if (const Bitboard hits = targets & kingZone) {
+            ++attackers;
+            units += unit * std::popcount(hits);
+        }
+    };
+    // A minor piece on the fourth to sixth rank, guarded by a pawn, where no
+    // enemy pawn can ever attack it.
+    const Bitboard* passedMask = Us == White ? WhitePassedMask : BlackPassedMask;
+    const auto outpost = [&](int s) {
+        const int advance = Us == White ? 7 - rowOf(s) : rowOf(s);
+        return advance >= 3 && advance <= 5 && (ourPawnCover & SquareMask[s]) &&
+               !(theirPawns & passedMask[s] & NeighbourFilesMask[s]);
+    };
+    const auto behindPawn = [&](int s) {
+        return (pos.pieces[WhitePawn] | pos.pieces[BlackPawn]) & pushed<Us>(SquareMask[s]);
+    };
 
     tally.template add<Us>(pieceSquare<Us>(King, kingTableSquare(pos.kingSquare[Us])));
     shelterTerms<Us>(tally);
@@ -225,27 +262,43 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, const 
     for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;) {
         const int s = popLowest(b);
         const Bitboard targets = KnightAttacks[s];
-        attacked |= targets;
+        minors |= targets;
+        attack(targets, 2);
         tally.template add<Us>(KnightValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Knight, s));
         tally.template add<Us>(KnightMobilityWeight + std::popcount(targets & mobilityArea));
+        if (outpost(s))
+            tally.template add<Us>(KnightOutpostWeight);
+        if (behindPawn(s))
+            tally.template add<Us>(MinorBehindPawnWeight);
     }
     const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
     for (Bitboard b = bishops; b;) {
         const int s = popLowest(b);
         const Bitboard targets = bishopAttacks(s);
-        attacked |= targets;
+        minors |= targets;
+        attack(targets, 2);
         tally.template add<Us>(BishopValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Bishop, s));
         tally.template add<Us>(BishopMobilityWeight + std::popcount(targets & mobilityArea));
+        if (outpost(s))
+            tally.template add<Us>(BishopOutpostWeight);
+        if (behindPawn(s))
+            tally.template add<Us>(MinorBehindPawnWeight);
     }
     if ((bishops & LightSquares) && (bishops & DarkSquares))
         tally.template add<Us>(BishopPairWeight);
 
+    constexpr Bitboard Seventh = Us == White ? Rank7 : Rank2, Eighth = Us == White ? Rank8 : Rank1;
+    const bool seventhMatters = (theirPawns & Seventh) || (SquareMask[kingSquareOf<Them<Us>>()] & Eighth);
+    Bitboard rookTargets = 0;
     for (Bitboard b = ourRooks; b;) {
         const int s = popLowest(b);
         const Bitboard targets = rookAttacks(s);
-        attacked |= targets;
+        rookTargets |= targets;
+        attack(targets, 3);
+        if (seventhMatters && (SquareMask[s] & Seventh))
+            tally.template add<Us>(RookSeventhWeight);
         tally.template add<Us>(RookValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Rook, s));
         tally.template add<Us>(RookMobilityWeight + std::popcount(targets & mobilityArea));
@@ -260,11 +313,60 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, const 
         const int s = popLowest(b);
         const Bitboard targets = queenAttacks(s);
         attacked |= targets;
+        attack(targets, 5);
         tally.template add<Us>(QueenValueWeight);
         tally.template add<Us>(pieceSquare<Us>(Queen, s));
         tally.template add<Us>(QueenMobilityWeight + std::popcount(targets & mobilityArea));
     }
-    attacks.all[Us] = attacked;
+    if (units)
+        tally.template add<Us>(KingAttackWeight + std::min(attackers, 7) - 1, units);
+    attacks.pawns[Us] = ourPawnCover;
+    attacks.minors[Us] = minors;
+    attacks.rooks[Us] = rookTargets;
+    attacks.all[Us] = attacked | minors | rookTargets;
+}
+
+// The pawns before our king on its file and the two beside it, ours and
+// theirs, and the files there that have lost their pawns.
+template <Colour Us, bool Tracing> void kingTerms(Tally<Tracing>& tally) {
+    const Bitboard* ahead = Us == White ? FileAboveMask : FileBelowMask;
+    const Bitboard ourPawns = pos.pieces[pieceCode(Pawn, Us)];
+    const Bitboard theirPawns = pos.pieces[pieceCode(Pawn, Them<Us>)];
+    const int king = kingSquareOf<Us>();
+    const int kingRank = Us == White ? 7 - rowOf(king) : rowOf(king);
+    const int middle = std::clamp(fileOf(king), 1, 6);
+    // The nearest of a set of squares on one file before the king.
+    const auto nearest = [](Bitboard b) { return Us == White ? lowestSquare(b) : std::countl_zero(b); };
+    for (int file = middle - 1; file <= middle + 1; ++file) {
+        const Bitboard before = ahead[8 * rowOf(king) + file];
+        const Bitboard ours = ourPawns & before, theirs = theirPawns & before;
+        const int edge = std::min(file, 7 - file);
+        const auto stepsTo = [&](int s) { return (Us == White ? 7 - rowOf(s) : rowOf(s)) - kingRank; };
+        tally.template add<Us>(ShelterFileWeight + 7 * edge + (ours ? stepsTo(nearest(ours)) : 0));
+        tally.template add<Us>(StormWeight + (theirs ? stepsTo(nearest(theirs)) : 0));
+        const Bitboard squares = SameFileMask[file] | SquareMask[file];
+        if (!(ourPawns & squares))
+            tally.template add<Us>(theirPawns & squares ? KingHalfOpenFileWeight : KingOpenFileWeight);
+    }
+}
+
+// Enemy men that our pawns, lesser pieces or anything at all attack, the
+// last when nothing defends them.
+template <Colour Us, bool Tracing> void threatTerms(Tally<Tracing>& tally, const Attacks& attacks) {
+    constexpr Colour They = Them<Us>;
+    // Most of these sets are empty: they are counted only when they are not.
+    const auto count = [&](int weight, Bitboard targets) {
+        if (targets)
+            tally.template add<Us>(weight, std::popcount(targets));
+    };
+    for (int type = Knight; type <= Queen; ++type)
+        count(ThreatByPawnWeight + type - Knight, pos.pieces[pieceCode(type, They)] & attacks.pawns[Us]);
+    for (int type = Rook; type <= Queen; ++type)
+        count(ThreatByMinorWeight + type - Rook, pos.pieces[pieceCode(type, They)] & attacks.minors[Us]);
+    count(ThreatByRookWeight, pos.pieces[pieceCode(Queen, They)] & attacks.rooks[Us]);
+    if (const Bitboard loose = attacks.all[Us] & ~attacks.all[They] & pos.occupiedBy[They])
+        for (int type = Pawn; type <= Queen; ++type)
+            count(HangingWeight + type - Pawn, pos.pieces[pieceCode(type, They)] & loose);
 }
 
 // Whether the side has a knight, bishop, rook or queen.
@@ -310,6 +412,57 @@ template <bool Tracing> void allTerms(Tally<Tracing>& tally, const PassedPawns (
     pieceTerms<Black>(tally, passed[Black], attacks);
     passedTerms<White>(tally, passed[White].passed, attacks);
     passedTerms<Black>(tally, passed[Black].passed, attacks);
+    kingTerms<White>(tally);
+    kingTerms<Black>(tally);
+    threatTerms<White>(tally, attacks);
+    threatTerms<Black>(tally, attacks);
+    if (pos.sideToMove == White)
+        tally.template add<White>(TempoWeight);
+    else
+        tally.template add<Black>(TempoWeight);
+}
+
+// The pieces of a side in the material count's units, and its pawns.
+template <Colour Us> int pieceUnits() {
+    return 3 * std::popcount(pos.pieces[pieceCode(Knight, Us)] | pos.pieces[pieceCode(Bishop, Us)]) +
+           5 * std::popcount(pos.pieces[pieceCode(Rook, Us)]) + 9 * std::popcount(pos.pieces[pieceCode(Queen, Us)]);
+}
+
+// How much of the endgame score stands when the side ahead in it (White
+// when eg > 0) has material that cannot win, in 64ths.
+int endgameScale(int eg, int phase) {
+    // Toward the fifty-move draw, past the first 20 moves without a capture
+    // or a pawn move.
+    const int clock = pos.historyTop ? pos.historyTop->halfmoveClock : 0;
+    const int toFifty = clock > 40 ? std::max(0, 100 - clock) : 60;
+    // Every ending below has little material left.
+    if (eg == 0 || phase > 20)
+        return ScaleFull * toFifty / 60;
+    const Colour strong = eg > 0 ? White : Black, weak = Colour(strong ^ 1);
+    const int strongPieces = strong == White ? pieceUnits<White>() : pieceUnits<Black>();
+    const int weakPieces = strong == White ? pieceUnits<Black>() : pieceUnits<White>();
+    const Bitboard strongPawns = pos.pieces[pieceCode(Pawn, strong)];
+    const Bitboard weakPawns = pos.pieces[pieceCode(Pawn, weak)];
+    int scale = ScaleFull;
+    const auto only = [](Colour c, int type) {
+        for (int t = Knight; t <= Queen; ++t)
+            if (t != type && pos.pieces[pieceCode(t, c)])
+                return false;
+        return std::popcount(pos.pieces[pieceCode(type, c)]) == 1;
+    };
+    if (!strongPawns && strongPieces - weakPieces <= 3)
+        scale = 6;  // a minor piece up or less, and no pawn to make a queen
+    else if (only(White, Bishop) && only(Black, Bishop)) {
+        const Bitboard bishops = pos.pieces[WhiteBishop] | pos.pieces[BlackBishop];
+        if ((bishops & LightSquares) && (bishops & DarkSquares))
+            scale = 24;  // bishops of opposite colours
+    } else if (only(White, Rook) && only(Black, Rook) && std::popcount(strongPawns) == std::popcount(weakPawns) + 1) {
+        constexpr Bitboard QueenSide = 0xF0F0F0F0F0F0F0F0ull;
+        const Bitboard pawns = strongPawns | weakPawns;
+        if (!(pawns & QueenSide) || !(pawns & ~QueenSide))
+            scale = 40;  // a rook ending a pawn up, every pawn on one wing
+    }
+    return scale * toFifty / 60;
 }
 
 int phaseOfBoard() {
@@ -319,7 +472,9 @@ int phaseOfBoard() {
 
 // Truncates toward zero, so that a score and its colour-reversed twin's are
 // exact negatives.
-int blend(int mg, int eg, int phase) { return (mg * phase + eg * (PhaseMaximum - phase)) / PhaseMaximum; }
+int blend(int mg, int eg, int phase, int scale) {
+    return (mg * phase + eg * scale / ScaleFull * (PhaseMaximum - phase)) / PhaseMaximum;
+}
 
 int16_t forSideToMove(int score) {
     score = std::clamp(score, -EvaluationLimit, EvaluationLimit);
@@ -336,7 +491,8 @@ int16_t fullEvaluate() {
     tally.mg = pawns.mg;
     tally.eg = pawns.eg;
     allTerms(tally, pawns.passed);
-    return forSideToMove(blend(tally.mg, tally.eg, phaseOfBoard()));
+    const int phase = phaseOfBoard();
+    return forSideToMove(blend(tally.mg, tally.eg, phase, endgameScale(tally.eg, phase)));
 }
 
 uint64_t fullPawnCacheBytes() { return sizeof fullPawnTable; }
@@ -350,7 +506,8 @@ int16_t traceEvaluation(EvalTrace& trace) {
     pawnTerms<White>(tally, passed[White]);
     pawnTerms<Black>(tally, passed[Black]);
     allTerms(tally, passed);
-    const int score = blend(tally.mg, tally.eg, trace.phase);
+    trace.scale = endgameScale(tally.eg, trace.phase);
+    const int score = blend(tally.mg, tally.eg, trace.phase, trace.scale);
     trace.linear = !insufficientMaterial() && score > -EvaluationLimit && score < EvaluationLimit;
     return insufficientMaterial() ? 0 : forSideToMove(score);
 }
@@ -362,7 +519,7 @@ int traceScore(const EvalTrace& trace, const WeightPair* weights) {
         mg += weights[w].mg * n;
         eg += weights[w].eg * n;
     }
-    return blend(mg, eg, trace.phase);
+    return blend(mg, eg, trace.phase, trace.scale);
 }
 
 void describeEvaluation(void (*line)(const char* text)) {
@@ -395,8 +552,8 @@ void describeEvaluation(void (*line)(const char* text)) {
                       sums[Black][0], sums[Black][1]);
         line(text);
     }
-    std::snprintf(text, sizeof text, "Phase %d of %d; White's score %d", trace.phase, PhaseMaximum,
-                  traceScore(trace, FullWeights));
+    std::snprintf(text, sizeof text, "Phase %d of %d; endgame scale %d of %d; White's score %d", trace.phase,
+                  PhaseMaximum, trace.scale, ScaleFull, traceScore(trace, FullWeights));
     line(text);
     if (insufficientMaterial())
         line("Neither side can mate: a draw");
