@@ -16,7 +16,7 @@ constexpr char SelectiveSignature[] = "Nodes searched: 124311\n";
 
 // With both Selective search and Full evaluation on (bench-selective -f): a
 // new table of weights moves it.
-constexpr char FullSelectiveSignature[] = "Nodes searched: 131164\n";
+constexpr char FullSelectiveSignature[] = "Nodes searched: 88790\n";
 
 // The last line of a trovik-tools command.
 static std::string lastLine(const std::string& arguments) {

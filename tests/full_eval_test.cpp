@@ -126,6 +126,58 @@ TEST_F(FullEvaluation, WeightsAreCountedWhereTheyApply) {
         {"4k3/8/8/8/8/8/5PPP/5RK1 w - -", ShelterPawnWeight, 0, 0},  // the rook shuts the king in
         {"4k3/8/8/8/8/8/8/4K1N1 w - -", PieceSquareWeight + Knight * 64 + G1, 1, 0},
         {"4k1n1/8/8/8/8/8/8/4K3 w - -", PieceSquareWeight + Knight * 64 + G1, 0, 1},  // mirrored g8
+        // Mobility: the squares attacked, less our own men and the enemy pawns' reach.
+        {"4k3/8/8/8/8/8/8/N3K3 w - -", KnightMobilityWeight + 2, 1, 0},
+        {"4k3/8/8/8/2p5/8/8/N3K3 w - -", KnightMobilityWeight + 1, 1, 0},  // c4 guards b3
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", RookMobilityWeight + 10, 1, 0},     // not e1
+        {"b3k3/8/8/8/8/8/8/4K3 w - -", BishopMobilityWeight + 7, 0, 1},
+        {"4k3/8/8/8/8/8/1P6/Q3K3 w - -", QueenMobilityWeight + 10, 1, 0},  // a-file and b1 to d1
+        // Pawn structure: d3 is left behind by c4 and cannot step past e5's guard.
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", PawnBackwardWeight, 1, 0},
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", PawnSupportedWeight + 2, 1, 0},
+        {"4k3/8/8/8/3PP3/8/8/4K3 w - -", PawnPhalanxWeight + 2, 2, 0},
+        // Passed pawns: the way ahead, the kings' distances to a4.
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedFreeWeight + 1, 1, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedSafeWeight + 1, 1, 0},
+        {"r3k3/8/8/8/8/P7/8/4K3 w - -", PassedSafeWeight + 1, 0, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedOurKingWeight + 1, 4, 0},
+        {"4k3/8/8/8/8/P7/8/2K5 w - -", PassedOurKingWeight + 1, 3, 0},
+        {"4k3/8/8/8/8/P7/8/4K3 w - -", PassedTheirKingWeight + 1, 4, 0},
+        {"4k3/8/8/8/8/P7/1K6/8 w - -", PassedGuardedWeight + 1, 1, 0},
+        // The rule of the square: a5 outruns a king on e8 only with White to move.
+        {"4k3/8/8/P7/8/8/8/4K3 w - -", PassedUnstoppableWeight, 1, 0},
+        {"4k3/8/8/P7/8/8/8/4K3 b - -", PassedUnstoppableWeight, 0, 0},
+        {"4k2n/8/8/P7/8/8/8/4K3 w - -", PassedUnstoppableWeight, 0, 0},  // not a pawn ending
+        {"6k1/8/8/8/8/8/P7/4K3 w - -", PassedUnstoppableWeight, 1, 0},   // the double step
+        {"8/8/8/8/8/8/p1k5/K7 b - -", PassedUnstoppableWeight, 0, 0},    // the king stands on its way
+        // The king: g8 hit by the queen on f7 and h7 and the rook on g7,
+        // two attackers with 5 + 5 + 3 units.
+        {"6k1/5ppp/8/7Q/8/8/8/4K1R1 w - -", KingAttackWeight + 1, 13, 0},
+        {"6k1/5ppp/8/7Q/8/8/8/4K3 w - -", KingAttackWeight + 0, 10, 0},
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", ShelterFileWeight + 7 * 2 + 1, 1, 1},  // f2 and f7
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", ShelterFileWeight + 0 * 7 + 1, 1, 1},  // h2 and h7
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", StormWeight + 6, 3, 3},
+        {"6k1/5pp1/7p/8/8/8/5PPP/6K1 w - -", ShelterFileWeight + 0 * 7 + 2, 0, 1},  // h6
+        {"6k1/8/8/8/8/8/5P1P/6K1 w - -", KingOpenFileWeight, 1, 1},
+        {"6k1/8/8/8/8/8/5P1P/6K1 w - -", KingHalfOpenFileWeight, 0, 2},
+        // Pieces: an outpost on d5 that no black pawn can chase, unless one
+        // stands on c7; a rook on the seventh; a knight behind a pawn.
+        {"4k3/8/8/3N4/4P3/8/8/4K3 w - -", KnightOutpostWeight, 1, 0},
+        {"4k3/2p5/8/3N4/4P3/8/8/4K3 w - -", KnightOutpostWeight, 0, 0},
+        {"4k3/8/8/3N4/8/8/8/4K3 w - -", KnightOutpostWeight, 0, 0},  // no pawn guards it
+        {"4k3/8/2b5/8/8/2B5/8/4K3 w - -", BishopOutpostWeight, 0, 0},
+        {"4k3/R7/8/8/8/8/8/4K3 w - -", RookSeventhWeight, 1, 0},
+        {"8/R7/8/8/4k3/8/8/4K3 w - -", RookSeventhWeight, 0, 0},
+        {"4k3/8/8/8/8/4P3/4N3/4K3 w - -", MinorBehindPawnWeight, 1, 0},
+        // Threats: e4 takes the loose knight on d5; the knight on b3 forks
+        // nothing but hits the loose rook on a1.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - -", ThreatByPawnWeight + 0, 1, 0},
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - -", HangingWeight + (Knight - Pawn), 1, 0},
+        {"4k3/8/8/8/8/1n6/8/R3K3 w - -", ThreatByMinorWeight + 0, 0, 1},
+        {"4k3/8/8/8/8/1n6/8/R3K3 w - -", HangingWeight + (Rook - Pawn), 0, 1},
+        {"4k3/8/8/8/8/1n6/1K6/R7 w - -", HangingWeight + (Rook - Pawn), 0, 0},  // the king guards it
+        {"3qk3/8/8/8/8/8/8/3RK3 w - -", ThreatByRookWeight, 1, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - -", TempoWeight, 0, 1},
     };
     static EvalTrace trace;
     for (const Case& c : cases) {
@@ -144,8 +196,42 @@ TEST_F(FullEvaluation, PhaseRunsFromTheOpeningToPawnEndings) {
     ASSERT_TRUE(setupPosition("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -"));
     traceEvaluation(trace);
     EXPECT_EQ(trace.phase, 0);
-    // A pawn ending scores its pieces by their endgame weights alone.
-    EXPECT_EQ(traceScore(trace, FullWeights), 0);
+    // A pawn ending scores by its endgame weights alone: here the tempo.
+    EXPECT_EQ(traceScore(trace, FullWeights), FullWeights[TempoWeight].eg);
+}
+
+// Material that cannot win keeps a part of the endgame score.
+TEST_F(FullEvaluation, EndingsThatCannotBeWonAreScaledDown) {
+    const struct {
+        const char* fen;
+        int scale;
+    } cases[] = {
+        {"4k3/8/4b3/8/8/2B5/PP6/4K3 w - -", 24},  // bishops of opposite colours, two pawns up
+        {"4k3/8/3b4/8/8/2B5/PP6/4K3 w - -", ScaleFull},
+        {"4k3/8/8/8/8/8/3b4/R3K3 w - -", 6},  // a rook against a bishop
+        {"4k3/8/8/8/8/8/8/RB2K3 w - -", ScaleFull},
+        {"r5k1/5pp1/8/8/8/8/5PPP/R5K1 w - -", 40},  // a pawn up on one wing
+        {"r5k1/p4pp1/8/8/8/8/P4PPP/R5K1 w - -", ScaleFull},
+    };
+    static EvalTrace trace;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setupPosition(c.fen)) << c.fen;
+        traceEvaluation(trace);
+        EXPECT_EQ(trace.scale, c.scale) << c.fen;
+    }
+    // Thirty moves from the fifty-move draw, the scale is half; at the draw, nothing.
+    ASSERT_TRUE(setupPosition("4k3/8/8/8/8/8/PP6/R3K3 w - -"));
+    for (const auto& [clock, scale] : {std::pair{40, ScaleFull}, {70, ScaleFull / 2}, {100, 0}}) {
+        pos.historyTop->halfmoveClock = uint16_t(clock);
+        traceEvaluation(trace);
+        EXPECT_EQ(trace.scale, scale) << clock;
+    }
+    // The drawn ending scores far less than the same with bishops alike.
+    ASSERT_TRUE(setupPosition(cases[0].fen));
+    const int opposite = evaluate();
+    ASSERT_TRUE(setupPosition(cases[1].fen));
+    EXPECT_LT(opposite * 2, evaluate());
+    EXPECT_GT(opposite, 0);
 }
 
 TEST_F(FullEvaluation, DrawnMaterialAndTheLimitAreNotLinear) {

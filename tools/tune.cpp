@@ -6,6 +6,8 @@
 // weights, so its gradient is the trace's counts. Positions whose score is
 // not linear in the weights (a draw for lack of material, a score cut at the
 // limit) are left out.
+// The endgame scale toward a draw (opposite bishops and the like) is read
+// from the weights as they are and held fixed while they move.
 //
 // The scale stays anchored: the midgame pawn stays 100, and the pawns'
 // midgame squares keep their mean, else they would take over the pawn's
@@ -39,7 +41,7 @@ struct Term {
 
 struct Sample {
     uint32_t first, terms;  // into the term store
-    uint8_t phase;
+    uint8_t phase, scale;
     float result;
 };
 
@@ -70,7 +72,7 @@ bool loadData(const char* file, Data& data, long& lines) {
         traceEvaluation(trace);
         if (!trace.linear)
             continue;
-        Sample sample{uint32_t(data.terms.size()), 0, uint8_t(trace.phase), float(result)};
+        Sample sample{uint32_t(data.terms.size()), 0, uint8_t(trace.phase), uint8_t(trace.scale), float(result)};
         for (int w = 0; w < WeightCount; ++w)
             if (int n = trace.count[w][White] - trace.count[w][Black]) {
                 data.terms.push_back({uint16_t(w), int16_t(n)});
@@ -89,7 +91,7 @@ double sampleScore(const Data& data, const Sample& s, const Weights& weights) {
         mg += weights[2 * t.weight] * t.count;
         eg += weights[2 * t.weight + 1] * t.count;
     }
-    return (mg * s.phase + eg * (PhaseMaximum - s.phase)) / PhaseMaximum;
+    return (mg * s.phase + eg * s.scale / ScaleFull * (PhaseMaximum - s.phase)) / PhaseMaximum;
 }
 
 double sigmoid(double k, double score) { return 1 / (1 + std::exp(-k * score / 400)); }
@@ -201,7 +203,8 @@ void errorGradient(const Data& data, const Weights& weights, double k, int threa
             const double p = sigmoid(k, sampleScore(data, s, weights));
             // d(r - p)^2 / d score, shared out between the phases.
             const double d = -2 * (s.result - p) * p * (1 - p) * k / 400;
-            const double mg = d * s.phase / PhaseMaximum, eg = d * (PhaseMaximum - s.phase) / PhaseMaximum;
+            const double mg = d * s.phase / PhaseMaximum;
+            const double eg = d * (PhaseMaximum - s.phase) / PhaseMaximum * s.scale / ScaleFull;
             for (uint32_t j = s.first; j < s.first + s.terms; ++j) {
                 const Term& term = data.terms[j];
                 g[2 * term.weight] += mg * term.count;
@@ -240,10 +243,13 @@ bool writeSource(const char* file, const Weights& weights) {
 
 int usage() {
     std::printf(
-        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-m SUPPORT] [-v FILE] [-o OUTPUT] FILE\n"
+        "usage: trovik-tools tune [-i ITERATIONS] [-t THREADS] [-r RATE] [-m SUPPORT] [-l PULL] [-v FILE] [-o OUTPUT]\n"
+        "       FILE\n"
         "  -i iterations of gradient descent (1000), -t threads (4), -r Adam's step (1),\n"
-        "  -m the fewest positions a weight is tuned on (1000), -v held-out positions to\n"
-        "  report the error on, -o the new src/eval/weights.cpp (standard output when not given)\n");
+        "  -m the fewest positions a weight is tuned on (1000), -l the pull of each weight\n"
+        "  toward its value at the start, added to the error as PULL / 2 * (w - w0)^2 (0),\n"
+        "  -v held-out positions to report the error on, -o the new src/eval/weights.cpp\n"
+        "  (standard output when not given)\n");
     return 2;
 }
 
@@ -251,7 +257,7 @@ int usage() {
 
 int runTune(int argc, char** argv) {
     long iterations = 1000, threads = 4;
-    double rate = 1, minSupport = 1000;
+    double rate = 1, minSupport = 1000, pull = 0;
     const char* output = nullptr;
     const char* heldOut = nullptr;
     const char* file = nullptr;
@@ -270,6 +276,7 @@ int runTune(int argc, char** argv) {
         case 't': threads = std::clamp(std::atol(value), 1L, 256L); break;
         case 'r': rate = std::atof(value); break;
         case 'm': minSupport = std::atof(value); break;
+        case 'l': pull = std::atof(value); break;
         case 'o': output = value; break;
         case 'v': heldOut = value; break;
         default: return usage();
@@ -319,12 +326,16 @@ int runTune(int argc, char** argv) {
     // Adam: a step of about `rate` centipawns a weight, shrinking as the
     // gradient's sign settles.
     Weights gradient(weights.size()), moment(weights.size(), 0), power(weights.size(), 0);
+    const Weights initial = weights;
     constexpr double Beta1 = 0.9, Beta2 = 0.999, Epsilon = 1e-12;
     for (long i = 1; i <= iterations; ++i) {
         errorGradient(data, weights, k, t, gradient);
         for (size_t j = 0; j < weights.size(); ++j) {
             if (!tuned[j])
                 continue;
+            // The pull toward the weights it started from: a weight that the
+            // positions hardly tell apart from others stays near its value.
+            gradient[j] += pull * (weights[j] - initial[j]);
             moment[j] = Beta1 * moment[j] + (1 - Beta1) * gradient[j];
             power[j] = Beta2 * power[j] + (1 - Beta2) * gradient[j] * gradient[j];
             const double m = moment[j] / (1 - std::pow(Beta1, double(i)));
