@@ -159,7 +159,7 @@ void playTurn(bool ponderHit = false) {
 // "post" the thinking lines follow, without the expected move, which the
 // "Hint" line names first.
 void startPondering() {
-    if (!ponder || analyzing || positionRefused || engineState != Waiting)
+    if (!ponder || limitStrength || analyzing || positionRefused || engineState != Waiting)
         return;
     Move reply = expectedReply();
     if (!reply)
