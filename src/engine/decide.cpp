@@ -182,6 +182,8 @@ MoveDecision chooseMove(const MoveRequest& request) {
     } else {
         decision.time = planMoveTime(bookMovePlayed);
         bookMovePlayed = false;
+        if (!running)
+            limitNodesToTheMove(decision.time);
         const StrengthLevel level = strengthLevel(strengthElo);
         const SavedSettings saved = limited ? enterStrengthLevel(level) : SavedSettings{};
         if (decision.time.kind == MoveTime::Timed)

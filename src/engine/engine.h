@@ -43,6 +43,8 @@ struct TimeControl {
     bool givenByGo = false;
     bool goHasTime = false;
     bool goInfinite = false;
+    // xboard's "nps N": a move searches N nodes for each second of its time; 0 for none.
+    uint64_t nodesPerSecond = 0;
 };
 extern TimeControl timeControl;
 
@@ -104,6 +106,9 @@ void readGoClock(const GoClock& go);
 // out of the book gets three times the budget, but no more than a tenth of
 // the control's time. A timed move's budget goes into the log.
 MoveTime planMoveTime(bool firstOutOfBook);
+// xboard's "nps": a timed move's node budget, so many nodes for each second
+// of its budget, into the search's root.
+void limitNodesToTheMove(const MoveTime& time);
 // What the engine's move took, on the own clock while xboard gives none.
 void chargeMoveTime(uint32_t spentMs);
 

@@ -10,6 +10,7 @@
 //   result       rest of line         -                              yes, then Waiting
 //   level        moves base inc       -                              no
 //   st, sd       seconds, depth       -                              no
+//   nps          nodes per second     -                              no
 //   force        -                    -                              yes
 //   setboard     rest of line         "tellusererror ..." if refused yes
 //   white, black -                    -                              yes
@@ -338,6 +339,15 @@ void settingForTheSearch() {
         stopSearch();
 }
 
+// "nps N": each timed move searches N nodes for each second of its time; 0 ends it.
+bool npsCommand() {
+    char rate[1][TokenSize];
+    long nodes;
+    if (readArguments(rate, 1) == 1 && parseNumber(rate[0], nodes) && nodes >= 0)
+        timeControl.nodesPerSecond = uint64_t(nodes);
+    return true;
+}
+
 bool sdCommand() {
     char depth[1][TokenSize];
     long plies;
@@ -574,7 +584,7 @@ constexpr Command Commands[] = {
     {"protover", false, ignoreLine},  {"cores", false, coresCommand},     {"memory", false, memoryCommand},
     {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
     {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
-    {"eval", false, evalCommand},
+    {"eval", false, evalCommand},     {"nps", false, npsCommand},
 };
 
 // False when the loop is to end.
