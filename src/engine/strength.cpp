@@ -39,9 +39,9 @@ struct LevelRow {
 // clang-format off
 constexpr LevelRow Levels[] = {
     // Elo   nodes  depth     lines  error  oversights
-    {1000,   1000,  3,        7,     180,   80},
-    {1200,   4000,  5,        5,      90,   20},
-    {1400,  12000,  MaxDepth, 4,      50,    5},
+    {1000,   6500,  7,        5,      52,   10},
+    {1200,   9500,  7,        4,      47,    8},
+    {1400,  18000,  MaxDepth, 4,      40,    3},
     {1600,  40000,  MaxDepth, 4,      30,    0},
     {1800,  90000,  MaxDepth, 3,      20,    0},
     {2000, 400000,  MaxDepth, 2,      10,    0},
