@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -50,7 +51,9 @@ public:
     // there when one is named; started() tells whether it all worked. A
     // self-checked engine checks its board after every make and unmake, in
     // the builds that keep their assertions, and aborts on the first fault.
-    explicit EngineProcess(const std::string& book = "", bool selfChecked = false) {
+    // A further "NAME=VALUE" for the engine's environment may be given.
+    explicit EngineProcess(const std::string& book = "", bool selfChecked = false, std::string extraVariable = "")
+        : variable_(std::move(extraVariable)) {
         signal(SIGPIPE, SIG_IGN);  // an engine that died must fail the test, not end it
         if (!directory_.made())
             return;
@@ -73,6 +76,8 @@ public:
         static char checks[] = "TROVIK_POSITION_CHECKS=1";
         if (selfChecked)
             environment.push_back(checks);
+        if (!variable_.empty())
+            environment.push_back(variable_.data());
         environment.push_back(nullptr);
         pid_t child = fork();
         if (child == 0) {
@@ -188,6 +193,7 @@ public:
     }
 
 private:
+    std::string variable_;
     pid_t pid_ = -1;
     int input_ = -1;        // the engine's standard input
     int output_ = -1;       // its standard output and error

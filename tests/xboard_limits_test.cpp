@@ -119,3 +119,31 @@ TEST(XboardLimits, DepthOneAndAnOverdrawnClock) {
         EXPECT_EQ(budgetLines(engine.log()), Budgets{c.budget}) << engine.log();
     }
 }
+
+// "nps N": a move searches N nodes for each second of its time, and stops
+// there long before the time is up; "nps 0" ends it.
+TEST(XboardLimits, NodesPerSecondBoundTheMove) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("new\nst 10\nnps 3000\npost\ngo\n");
+    std::string seen, line;
+    const auto start = Clock::now();
+    while (engine.readLine(line, 20000) && line.rfind("move ", 0) != 0)
+        seen += line + "\n";
+    EXPECT_LT(millisecondsSince(start), 5000 + SanitizerSlackMs) << seen;
+    long nodes = 0;  // the last thinking line's
+    for (const std::string& thinking : linesOf(seen)) {
+        std::istringstream in(thinking);
+        int depth;
+        long score, time, count;
+        if (in >> depth >> score >> time >> count)
+            nodes = count;
+    }
+    // The 10 s less the front end's allowance of 50 ms, at 3000 nodes a second.
+    EXPECT_GT(nodes, 0) << seen;
+    EXPECT_LT(nodes, 30000 + 20000) << seen;
+    engine.send("nps 0\nquit\n");
+    engine.waitExit();
+    EXPECT_NE(engine.log().find("-M: nps 3000: 29850 nodes"), std::string::npos) << engine.log();
+}

@@ -244,3 +244,11 @@ void chargeMoveTime(uint32_t spentMs) {
     if (!timeControl.givenByGo && !timeControl.clockKnown)
         chargeOwnClock(spentMs);
 }
+
+void limitNodesToTheMove(const MoveTime& time) {
+    if (time.kind != MoveTime::Timed || timeControl.nodesPerSecond == 0 || timeControl.givenByGo)
+        return;
+    const uint64_t nodes = std::max<uint64_t>(1, timeControl.nodesPerSecond * time.budgetMs / 1000);
+    searchRoot.nodeLimit = std::min(searchRoot.nodeLimit, nodes);
+    logEntry("-M: nps ", timeControl.nodesPerSecond, ": ", nodes, " nodes");
+}

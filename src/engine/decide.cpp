@@ -117,6 +117,28 @@ void findGameEnd(MoveDecision& decision) {
     }
 }
 
+// The level's move among the lines of the search's last completed depth,
+// the settings then put back; the line played is the one shown.
+ScoredMove playAtTheLevel(const StrengthLevel& level, const SavedSettings& saved) {
+    ScoredMove result = searchResult();
+    const SearchThread* record = searchThreadRecord(0);
+    if (level.lines > 1 && record && record->rankedLineCount > 0) {
+        ScoredMove ranked[MaxLines];
+        const int count = record->rankedLineCount;
+        for (int i = 0; i < count; ++i)
+            ranked[i] = record->rankedLines[i].result;
+        const int chosen = chooseLine(ranked, count, level, pos.hashKey);
+        result = ranked[chosen];
+        logEntry("-M: level ", strengthElo, ": line ", chosen + 1, " of ", count, ", ", result.score, " against ",
+                 ranked[0].score);
+        if (saved.report && result.move)
+            saved.report(record->rankedDepth, record->selDepth, result.score, totalSearchNodes(),
+                         record->rankedLines[chosen].variation);
+    }
+    leaveStrengthLevel(saved);
+    return result;
+}
+
 }  // namespace
 
 MoveDecision chooseMove(const MoveRequest& request) {
@@ -129,8 +151,10 @@ MoveDecision chooseMove(const MoveRequest& request) {
     // The side the search plays, whatever turn "white" or "black" gave.
     decision.mover = pos.sideToMove;
 
+    // A level plays without the book, and does not ponder.
+    const bool limited = strengthLimited();
     // Book entries carry age 0; searched entries never do.
-    if (Move move = request.bookAllowed && !request.searchRunning ? bookMove() : 0) {
+    if (Move move = request.bookAllowed && !request.searchRunning && !limited ? bookMove() : 0) {
         if (request.ponderUntilHit)
             request.ponderUntilHit();
         if (request.keepsGame)
@@ -144,28 +168,34 @@ MoveDecision chooseMove(const MoveRequest& request) {
 
     bool running = request.searchRunning;
     if (request.ponderUntilHit) {
-        startSearch();
-        running = request.ponderUntilHit();
+        // A level only waits for the ponder's end, and then searches.
+        if (!limited)
+            startSearch();
+        running = request.ponderUntilHit() && !limited;
     }
-    if (request.ponderUntilHit && !running) {
+    ScoredMove result;
+    if (request.ponderUntilHit && !running && !limited) {
         // The ponder missed: its result is the answer.
         stopSearch();
         decision.time.kind = MoveTime::UntilDone;
+        result = searchResult();
     } else {
         decision.time = planMoveTime(bookMovePlayed);
-        if (decision.time.kind == MoveTime::Timed) {
-            bookMovePlayed = false;
+        bookMovePlayed = false;
+        if (!running)
+            limitNodesToTheMove(decision.time);
+        const StrengthLevel level = strengthLevel(strengthElo);
+        const SavedSettings saved = limited ? enterStrengthLevel(level) : SavedSettings{};
+        if (decision.time.kind == MoveTime::Timed)
             thinkForTheMove(decision.time, running, request.interrupted);
-        } else {
-            bookMovePlayed = false;
+        else
             thinkWithoutLimit(running, decision.time.kind == MoveTime::UntilStopped, request);
-        }
+        result = limited ? playAtTheLevel(level, saved) : searchResult();
     }
 
     // A search stopped before it found anything must not leave the engine
     // silent while the game goes on: it then plays its first legal move that
     // is not excluded. A game keeper claims a position drawn already instead.
-    const ScoredMove result = searchResult();
     decision.move = result.move;
     decision.score = result.score;
     decision.mateFound = mateFlag;

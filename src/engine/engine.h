@@ -43,6 +43,8 @@ struct TimeControl {
     bool givenByGo = false;
     bool goHasTime = false;
     bool goInfinite = false;
+    // xboard's "nps N": a move searches N nodes for each second of its time; 0 for none.
+    uint64_t nodesPerSecond = 0;
 };
 extern TimeControl timeControl;
 
@@ -104,6 +106,9 @@ void readGoClock(const GoClock& go);
 // out of the book gets three times the budget, but no more than a tenth of
 // the control's time. A timed move's budget goes into the log.
 MoveTime planMoveTime(bool firstOutOfBook);
+// xboard's "nps": a timed move's node budget, so many nodes for each second
+// of its budget, into the search's root.
+void limitNodesToTheMove(const MoveTime& time);
 // What the engine's move took, on the own clock while xboard gives none.
 void chargeMoveTime(uint32_t spentMs);
 
@@ -294,6 +299,49 @@ void loadTablebases();
 void resizeTablebaseCache();
 // "egtpath FORMAT PATH": only the Gaviota format is known.
 void setEgtPath(const char* format, const char* path);
+
+// Playing at a level: "Limit strength" ("UCI_LimitStrength") and "Elo"
+// ("UCI_Elo"), which counts only while the limit is on.
+constexpr int LowestElo = 1000;
+constexpr int HighestElo = 2200;
+constexpr int DefaultElo = 1800;
+extern bool limitStrength;
+extern int strengthElo;
+
+// What a level searches and how it errs (strength.cpp holds the table).
+struct StrengthLevel {
+    uint64_t nodes;         // the node budget of a move, 0 for none
+    uint32_t depth;         // the deepest iteration
+    int lines;              // the lines searched, among which it chooses
+    int errorCp;            // the spread of its misjudgement of a line, in centipawns
+    int oversightPerMille;  // how often the error is a few times larger
+    bool lowest;            // the lowest level: may miss even a mate
+};
+StrengthLevel strengthLevel(int elo);
+// The limit holds for the next move decision: on, and no search without end.
+bool strengthLimited();
+// The choices follow from this seed and the position; by default the
+// environment's TROVIK_STRENGTH_SEED, else the clock.
+void setStrengthSeed(uint64_t seed);
+// The line the level plays among the ranked lines (best first): the index.
+int chooseLine(const ScoredMove* ranked, int count, const StrengthLevel& level, uint64_t positionKey);
+
+// The settings a level overrides while it searches, as they were.
+struct SavedSettings {
+    bool selective;
+    bool fullEvaluation;
+    uint32_t threads;
+    int lines;
+    bool tables;
+    uint32_t depthLimit;
+    uint64_t nodeLimit;
+    void (*report)(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
+};
+// The level's search: Selective search, Full evaluation, one thread, its
+// lines, no endgame tables, its depth and node budget within any limit
+// already set, and no thinking lines until the move is chosen.
+SavedSettings enterStrengthLevel(const StrengthLevel& level);
+void leaveStrengthLevel(const SavedSettings& saved);
 
 // The options as xboard's features and as UCI's option lines.
 void announceOptions();

@@ -12,6 +12,9 @@
 //   Full evaluation -         check   off      on: the tapered evaluation of tuned weights in
 //                                              place of the stepped one; independent of
 //                                              Selective search
+//   Limit strength  UCI_LimitStrength check off on: every game move is the Elo's level's
+//                                              (strength.cpp), whatever else is set
+//   Elo             UCI_Elo   spin    1800     the level, 1000 to 2200; counts only with the limit on
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time
 //   GaviotaTbPath   -         string  empty    UCI only (xboard: "egtpath"): the endgame
@@ -77,6 +80,14 @@ const Option Options[] = {
     {.name = "MultiPV", .kind = Spin, .spin = &searchRoot.lines, .initial = 1, .min = 1, .max = MaxLines},
     {.name = "Selective search", .check = &searchRoot.selective, .initial = false},
     {.name = "Full evaluation", .check = &fullEvaluation, .initial = false},
+    {.name = "Limit strength", .uciName = "UCI_LimitStrength", .check = &limitStrength, .initial = false},
+    {.name = "Elo",
+     .uciName = "UCI_Elo",
+     .kind = Spin,
+     .spin = &strengthElo,
+     .initial = DefaultElo,
+     .min = LowestElo,
+     .max = HighestElo},
     {.name = "Ponder", .shown = UciOnly, .check = &ponder, .initial = false},
 #ifdef TROVIK_TABLEBASES
     {.name = "GaviotaTbPath", .kind = String, .shown = UciOnly, .text = gaviotaTbPath, .changed = loadTablebases},

@@ -348,7 +348,7 @@ void sendBestMove(Move move) {
     char text[8] = "0000", reply[8] = "";
     if (move) {
         moveToText(text, move);
-        if (Move expected = ponder ? expectedReplyAfter(move) : 0)
+        if (Move expected = ponder && !limitStrength ? expectedReplyAfter(move) : 0)
             moveToText(reply, expected);
     }
     sendToFrontEnd("bestmove %s%s%s\n", text, reply[0] ? " ponder " : "", reply);

@@ -10,6 +10,7 @@
 //   result       rest of line         -                              yes, then Waiting
 //   level        moves base inc       -                              no
 //   st, sd       seconds, depth       -                              no
+//   nps          nodes per second     -                              no
 //   force        -                    -                              yes
 //   setboard     rest of line         "tellusererror ..." if refused yes
 //   white, black -                    -                              yes
@@ -159,7 +160,7 @@ void playTurn(bool ponderHit = false) {
 // "post" the thinking lines follow, without the expected move, which the
 // "Hint" line names first.
 void startPondering() {
-    if (!ponder || analyzing || positionRefused || engineState != Waiting)
+    if (!ponder || limitStrength || analyzing || positionRefused || engineState != Waiting)
         return;
     Move reply = expectedReply();
     if (!reply)
@@ -336,6 +337,15 @@ bool stCommand() {
 void settingForTheSearch() {
     if (analyzing)
         stopSearch();
+}
+
+// "nps N": each timed move searches N nodes for each second of its time; 0 ends it.
+bool npsCommand() {
+    char rate[1][TokenSize];
+    long nodes;
+    if (readArguments(rate, 1) == 1 && parseNumber(rate[0], nodes) && nodes >= 0)
+        timeControl.nodesPerSecond = uint64_t(nodes);
+    return true;
 }
 
 bool sdCommand() {
@@ -574,7 +584,7 @@ constexpr Command Commands[] = {
     {"protover", false, ignoreLine},  {"cores", false, coresCommand},     {"memory", false, memoryCommand},
     {"egtpath", false, egtCommand},   {"exclude", false, excludeCommand}, {"include", false, excludeCommand},
     {"hard", false, ponderCommand},   {"easy", false, ponderCommand},     {"hint", false, hintCommand},
-    {"eval", false, evalCommand},
+    {"eval", false, evalCommand},     {"nps", false, npsCommand},
 };
 
 // False when the loop is to end.

@@ -503,6 +503,7 @@ static void searchLines() {
     startRoot();
     ScoredMove* end;
     const int lineCount = prepareLines(root, end);
+    thisThread.rankedLineCount = 0;
 
     thisThread.stopsHonoured = false;
     mateFlag = 0;
@@ -528,8 +529,11 @@ static void searchLines() {
         thisThread.result = thisThread.lines[order[0]].result;
         completeIteration();
         bool allMates = true;
+        thisThread.rankedLineCount = found;
+        thisThread.rankedDepth = thisThread.rootDepth;
         for (int i = 0; i < found; ++i) {
             const SearchedLine& line = thisThread.lines[order[i]];
+            thisThread.rankedLines[i] = line;
             lineScores[i] = line.result.score;
             allMates = allMates && isMateWithin(line.result.score, thisThread.rootDepth);
             if (thisThread.rootDepth >= LoggedDepth)

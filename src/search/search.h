@@ -237,6 +237,11 @@ struct SearchThread {
     PlyRecord plyStack[PlyStackSize];
     char variationText[VariationTextSize];
     SearchedLine lines[MaxLines];
+    // A several-line search's last completed depth, best first, copied as
+    // it completes: the next depth, stopped part-way, overwrites only lines.
+    SearchedLine rankedLines[MaxLines];
+    int rankedLineCount;
+    uint32_t rankedDepth;
 };
 extern thread_local constinit SearchThread thisThread;
 
@@ -266,6 +271,8 @@ struct SearchRoot {
     // null-move pruning, late-move reductions, check extensions and futility
     // shape the tree, and static exchange orders and prunes captures.
     bool selective = false;
+    // Off: the endgame tables are probed neither at the root nor in the search.
+    bool tables = true;
     RootMoveSet allowedMoves;
     Board board;
 };
@@ -483,7 +490,7 @@ bool probeTablebaseWdl(int ply, int16_t& score);
 // The tables' win, draw or loss for the side to move, as a score at this
 // ply; false when the position is not in the tables.
 inline bool tablebaseScore(int ply, int16_t& score) {
-    return pos.material <= tablebaseMaterialLimit && probeTablebaseWdl(ply, score);
+    return pos.material <= tablebaseMaterialLimit && searchRoot.tables && probeTablebaseWdl(ply, score);
 }
 // The root's move by the tables: the fastest win, else a draw, else the
 // slowest loss, scored as a mate from the root or as a draw. A mate that the

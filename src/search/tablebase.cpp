@@ -315,7 +315,9 @@ int rankMoves(RankedMove* ranked, bool onlyAllowed) {
     return count;
 }
 
-bool rootInTables() { return tableMen != 0 && pos.material <= tablebaseMaterialLimit && coveredByTables(); }
+bool rootInTables() {
+    return tableMen != 0 && searchRoot.tables && pos.material <= tablebaseMaterialLimit && coveredByTables();
+}
 
 }  // namespace
 
