@@ -226,7 +226,7 @@ TEST_F(StrengthLoss, LowerLevelsLoseMoreAgainstTheFullSearch) {
         searchRoot.selective = true;
         fullEvaluation = true;
         searchRoot.lines = MaxLines;
-        searchRoot.depthLimit = 6;
+        searchRoot.depthLimit = 8;
         searchBoard();
         std::map<Move, int> scoreOf;
         for (int i = 0; i < thisThread.rankedLineCount; ++i)
