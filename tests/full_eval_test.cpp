@@ -226,6 +226,18 @@ TEST_F(FullEvaluation, EndingsThatCannotBeWonAreScaledDown) {
         traceEvaluation(trace);
         EXPECT_EQ(trace.scale, scale) << clock;
     }
+    // A set-up text's clock runs on until the first pawn move.
+    ASSERT_TRUE(setupPosition("4k3/8/8/8/8/8/PP6/R3K3 w - - 70 90"));
+    traceEvaluation(trace);
+    EXPECT_EQ(trace.scale, ScaleFull / 2);
+    UndoBlock undo;
+    for (const char* move : {"a1c1", "e8d8"})
+        makeMove(textToMove(move), undo);
+    traceEvaluation(trace);
+    EXPECT_EQ(trace.scale, ScaleFull * 28 / 60);
+    makeMove(textToMove("b2b3"), undo);
+    traceEvaluation(trace);
+    EXPECT_EQ(trace.scale, ScaleFull);
     // The drawn ending scores far less than the same with bishops alike.
     ASSERT_TRUE(setupPosition(cases[0].fen));
     const int opposite = evaluate();

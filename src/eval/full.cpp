@@ -428,12 +428,22 @@ template <Colour Us> int pieceUnits() {
            5 * std::popcount(pos.pieces[pieceCode(Rook, Us)]) + 9 * std::popcount(pos.pieces[pieceCode(Queen, Us)]);
 }
 
+// The plies toward the fifty-move draw. Until the first capture or pawn
+// move since the setup, the set-up text's clock runs on below the draw
+// rules' own count, which starts at the setup.
+int fiftyMoveClock() {
+    if (!pos.historyTop)
+        return 0;
+    const int clock = pos.historyTop->halfmoveClock;
+    return clock == pos.historyTop - pos.history ? clock + pos.clockAtSetup : clock;
+}
+
 // How much of the endgame score stands when the side ahead in it (White
 // when eg > 0) has material that cannot win, in 64ths.
 int endgameScale(int eg, int phase) {
     // Toward the fifty-move draw, past the first 20 moves without a capture
     // or a pawn move.
-    const int clock = pos.historyTop ? pos.historyTop->halfmoveClock : 0;
+    const int clock = fiftyMoveClock();
     const int toFifty = clock > 40 ? std::max(0, 100 - clock) : 60;
     // Every ending below has little material left.
     if (eg == 0 || phase > 20)

@@ -11,6 +11,7 @@ void copyBoard(Board& to, const Board& from) {
     std::memcpy(to.history, from.history, sizeof(HistoryEntry) * size_t(entries + 1));
     to.historyTop = to.history + entries;
     to.rightsAtSetup = from.rightsAtSetup;
+    to.clockAtSetup = from.clockAtSetup;
 }
 
 template <Colour By> static bool attackedBy(int s) {

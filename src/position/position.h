@@ -47,6 +47,9 @@ struct Board : Position {
     // The castling rights that the last setup gave: the key holds a word for
     // every one of them lost since.
     uint16_t rightsAtSetup;
+    // The set-up text's halfmove clock. Only the full evaluation reads it;
+    // the draw rules count from the setup.
+    uint16_t clockAtSetup;
 
     // Setting a Position leaves the history as it is.
     using Position::operator=;

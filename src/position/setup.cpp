@@ -1,6 +1,7 @@
 // Setup from FEN: placement, side to move, castling rights, the en-passant
-// square and the move number; the halfmove clock is not read, as no earlier
-// position is known to the draw rules. The text is parsed into a scratch record, and the
+// square and the move number. The halfmove clock is kept apart, for the full
+// evaluation's approach to the fifty-move draw only: no earlier position is
+// known to the draw rules. The text is parsed into a scratch record, and the
 // game is replaced only when it is accepted: a rejected text leaves the
 // position, the history and the GameState as they were.
 #include <algorithm>
@@ -9,6 +10,12 @@
 #include "position/position.h"
 
 namespace {
+
+// The text's two counters.
+struct FenCounters {
+    uint32_t moveNumber = 1;
+    uint16_t halfmoveClock = 0;
+};
 
 inline const char* skipBlanks(const char* text) {
     while (*text == ' ')
@@ -33,7 +40,7 @@ const char* nextField(const char* text) {
 // Fills the board, the kings, the side, the rights, the en-passant field's
 // square (-1 without one) and the move number. Every rank holds eight
 // squares; a slash may stand only between two ranks, and may be left out.
-SetupFault parseFen(const char* text, Position& p, int kings[2], int& epField, uint32_t& moveNumber) {
+SetupFault parseFen(const char* text, Position& p, int kings[2], int& epField, FenCounters& counters) {
     text = skipBlanks(text);
     for (int s = 0; s < 64; ++text) {
         char c = *text;
@@ -86,10 +93,14 @@ SetupFault parseFen(const char* text, Position& p, int kings[2], int& epField, u
     if (text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8')
         epField = ('8' - text[1]) * 8 + (text[0] - 'a');
 
-    // The halfmove clock, then the move number; a missing or odd one is 1.
-    text = nextField(nextField(text));
+    // The halfmove clock (a missing or odd one is 0, one past the draw is
+    // held at 101), then the move number (a missing or odd one is 1).
+    text = nextField(text);
+    long clock = std::strtol(text, nullptr, 10);
+    counters.halfmoveClock = clock >= 0 && clock <= 100000 ? uint16_t(std::min(clock, 101L)) : 0;
+    text = nextField(text);
     long number = std::strtol(text, nullptr, 10);
-    moveNumber = number >= 1 && number <= 100000 ? uint32_t(number) : 1;
+    counters.moveNumber = number >= 1 && number <= 100000 ? uint32_t(number) : 1;
     return SetupFault::None;
 }
 
@@ -181,12 +192,12 @@ constexpr void (*KeepCapturableEnPassant[2])(Position&, int) = {keepCapturableEn
                                                                 keepCapturableEnPassant<White>};
 
 // The position the text describes, in the candidate, and what refuses it.
-SetupFault readPosition(const char* text, Position& candidate, uint32_t& moveNumber) {
+SetupFault readPosition(const char* text, Position& candidate, FenCounters& counters) {
     candidate = Position{};
     candidate.kingSquare[Black] = candidate.kingSquare[White] = NoKing;
     int kings[2] = {0, 0};
     int epField = -1;
-    if (SetupFault fault = parseFen(text, candidate, kings, epField, moveNumber); fault != SetupFault::None)
+    if (SetupFault fault = parseFen(text, candidate, kings, epField, counters); fault != SetupFault::None)
         return fault;
     if (kings[Black] != 1 || kings[White] != 1)
         return SetupFault::Kings;
@@ -209,14 +220,14 @@ SetupFault readPosition(const char* text, Position& candidate, uint32_t& moveNum
 
 SetupFault setupFault(const char* text) {
     Position candidate;
-    uint32_t moveNumber = 1;
-    return readPosition(text, candidate, moveNumber);
+    FenCounters counters;
+    return readPosition(text, candidate, counters);
 }
 
 bool setupPosition(const char* text) {
     Position candidate;
-    uint32_t moveNumber = 1;
-    if (readPosition(text, candidate, moveNumber) != SetupFault::None)
+    FenCounters counters;
+    if (readPosition(text, candidate, counters) != SetupFault::None)
         return false;
     pos = candidate;
 
@@ -225,7 +236,8 @@ bool setupPosition(const char* text) {
     pos.historyTop = pos.history;
     pos.history[0].key = pos.hashKey;
     pos.rightsAtSetup = pos.castling & AllRights;
+    pos.clockAtSetup = counters.halfmoveClock;
     refreshGameState();
-    gameState.moveNumber = moveNumber;
+    gameState.moveNumber = counters.moveNumber;
     return true;
 }
