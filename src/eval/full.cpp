@@ -259,33 +259,26 @@ template <Colour Us, bool Tracing> void pieceTerms(Tally<Tracing>& tally, const 
     tally.template add<Us>(pieceSquare<Us>(King, kingTableSquare(pos.kingSquare[Us])));
     shelterTerms<Us>(tally);
 
-    for (Bitboard b = pos.pieces[pieceCode(Knight, Us)]; b;) {
-        const int s = popLowest(b);
-        const Bitboard targets = KnightAttacks[s];
-        minors |= targets;
-        attack(targets, 2);
-        tally.template add<Us>(KnightValueWeight);
-        tally.template add<Us>(pieceSquare<Us>(Knight, s));
-        tally.template add<Us>(KnightMobilityWeight + std::popcount(targets & mobilityArea));
-        if (outpost(s))
-            tally.template add<Us>(KnightOutpostWeight);
-        if (behindPawn(s))
-            tally.template add<Us>(MinorBehindPawnWeight);
-    }
+    // Knights and bishops: the same terms, each with its own weights.
+    const auto minorTerms = [&](int type, auto attacksFrom, int value, int mobility, int outpostWeight) {
+        for (Bitboard b = pos.pieces[pieceCode(type, Us)]; b;) {
+            const int s = popLowest(b);
+            const Bitboard targets = attacksFrom(s);
+            minors |= targets;
+            attack(targets, 2);
+            tally.template add<Us>(value);
+            tally.template add<Us>(pieceSquare<Us>(type, s));
+            tally.template add<Us>(mobility + std::popcount(targets & mobilityArea));
+            if (outpost(s))
+                tally.template add<Us>(outpostWeight);
+            if (behindPawn(s))
+                tally.template add<Us>(MinorBehindPawnWeight);
+        }
+    };
+    const auto knightAttacks = [](int s) { return KnightAttacks[s]; };
+    minorTerms(Knight, knightAttacks, KnightValueWeight, KnightMobilityWeight, KnightOutpostWeight);
+    minorTerms(Bishop, bishopAttacks, BishopValueWeight, BishopMobilityWeight, BishopOutpostWeight);
     const Bitboard bishops = pos.pieces[pieceCode(Bishop, Us)];
-    for (Bitboard b = bishops; b;) {
-        const int s = popLowest(b);
-        const Bitboard targets = bishopAttacks(s);
-        minors |= targets;
-        attack(targets, 2);
-        tally.template add<Us>(BishopValueWeight);
-        tally.template add<Us>(pieceSquare<Us>(Bishop, s));
-        tally.template add<Us>(BishopMobilityWeight + std::popcount(targets & mobilityArea));
-        if (outpost(s))
-            tally.template add<Us>(BishopOutpostWeight);
-        if (behindPawn(s))
-            tally.template add<Us>(MinorBehindPawnWeight);
-    }
     if ((bishops & LightSquares) && (bishops & DarkSquares))
         tally.template add<Us>(BishopPairWeight);
 
