@@ -192,6 +192,63 @@ TEST_F(ClockSettings, UciClocksPlanEachMove) {
     EXPECT_EQ(searchRoot.nodeLimit, UINT64_MAX);
 }
 
+// The share of the budget by the best move's stability: less the longer the
+// move has held, more when it has just changed or the score falls, most
+// while failing low, never more than twice the budget.
+TEST(TimeByStability, ShareOfTheBudget) {
+    struct Case {
+        uint32_t stableDepths, scoreDrop;
+        bool failingLow;
+        uint32_t percent;
+    };
+    const Case cases[] = {
+        {0, 0, false, 160}, {1, 0, false, 160},  {3, 0, false, 100},    {6, 0, false, 55},     {40, 0, false, 55},
+        {6, 30, false, 85}, {3, 25, false, 125}, {3, 1000, false, 160}, {1, 1000, false, 200}, {6, 0, true, 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stabilityPercent(c.stableDepths, c.scoreDrop, c.failingLow), c.percent)
+            << c.stableDepths << " depths, " << c.scoreDrop << " cp" << (c.failingLow ? ", failing low" : "");
+}
+
+// Only the selective search on a clock is timed by stability: up to three
+// budgets, or the budget and half of what the clock could spend beyond it.
+TEST_F(ClockSettings, SelectiveSearchOnAClockIsTimedByStability) {
+    struct Case {
+        const char* name;
+        GoClock go;
+        bool selective, limited;
+        bool byStability;
+        uint32_t budgetMs, ceilingMs;
+    };
+    const Case cases[] = {
+        {"sudden death with increment", {.clockMs = 4000, .incrementMs = 40}, true, false, true, 110, 330},
+        {"two moves to go", {.clockMs = 10000, .movesToGo = 2}, true, false, true, 4500, 6900},
+        {"the last move before the control", {.clockMs = 10000, .movesToGo = 1}, true, false, true, 9000, 9150},
+        {"the full-width search", {.clockMs = 4000, .incrementMs = 40}, false, false, false, 110, 0},
+        {"movetime stays fixed", {.moveTimeMs = 500}, true, false, false, 450, 0},
+        {"almost no time", {.clockMs = 400}, true, false, false, 10, 0},
+        {"a level", {.clockMs = 4000, .incrementMs = 40}, true, true, false, 110, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClock();
+        searchRoot.selective = c.selective;
+        limitStrength = c.limited;
+        readGoClock(c.go);
+        const MoveTime time = planMoveTime(false);
+        EXPECT_EQ(time.budgetMs, c.budgetMs);
+        EXPECT_EQ(time.byStability, c.byStability);
+        if (time.byStability) {
+            EXPECT_EQ(time.ceilingMs, c.ceilingMs);
+            EXPECT_LE(time.ceilingMs, spendableMs());
+        }
+    }
+    searchRoot.selective = false;
+    limitStrength = false;
+    searchRoot.depthLimit = MaxDepth;
+    searchRoot.nodeLimit = UINT64_MAX;
+}
+
 // The moves a front end is shown of a variation: without the walk's end mark,
 // and no more than fit a front end's line.
 TEST(Thinking, VariationShownToTheFrontEnd) {

@@ -214,6 +214,35 @@ TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
     }
 }
 
+// What the time manager reads once the script's iterations have completed:
+// the last depth, how many in a row kept its move, how far its score fell
+// below the mean of the two before. A re-search after a fail low counts as
+// its depth's one result.
+TEST_F(RootControl, EachIterationPublishesTheBestMovesStability) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // from depth 2
+        MoveStability expected;
+    };
+    const Case cases[] = {
+        {"the first depth", {{20}}, {2, 1, 0}},
+        {"kept, the score swinging", {{20}, {22}, {18}, {21}}, {5, 4, 0}},
+        {"kept, the score falling", {{40}, {40}, {40}, {15}}, {5, 4, 25}},
+        {"changed at the last depth", {{20}, {20}, {20}, {15, PawnD4}}, {5, 1, 5}},
+        {"changed and changed back", {{20}, {20, PawnD4}, {20}}, {4, 1, 0}},
+        {"a fail low resolved", {{40}, {40}, {5}, {-10}}, {4, 3, 50}},
+        {"a score past the bound counts as the bound", {{2500}, {20}, {20}}, {3, 2, 1980}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.steps);
+        const MoveStability published = moveStability();
+        EXPECT_EQ(published.depth, c.expected.depth);
+        EXPECT_EQ(published.stableDepths, c.expected.stableDepths);
+        EXPECT_EQ(published.scoreDrop, c.expected.scoreDrop);
+    }
+}
+
 TEST_F(RootControl, IterationsBelowDepthFiveAreNotLogged) {
     OpenLog opened;
     ASSERT_TRUE(opened.opened());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/engine.h"
 #include "search/search.h"
@@ -196,6 +197,22 @@ static void lengthenFirstMoveOutOfBook() {
             uint64_t(timeControl.movesPerControl) * timeControl.moveBudgetMs / OutOfBookControlDivisor));
 }
 
+// With the selective search, a move on a clock is timed by its best move's
+// stability, up to three times its budget, or half what the clock could
+// spend beyond the budget when that is less, so that the moves to the next
+// control always keep time. A fixed time per move stays fixed; a level or
+// xboard's nps has its own measure.
+static void planStability(MoveTime& time) {
+    constexpr uint64_t CeilingBudgets = 3;
+    if (!searchRoot.selective || timeControl.moveTimeMs != 0 || time.answerAtOnce || strengthLimited() ||
+        (timeControl.nodesPerSecond != 0 && !timeControl.givenByGo))
+        return;
+    const uint32_t left = spendableMs() > time.budgetMs ? spendableMs() - time.budgetMs : 0;
+    time.byStability = true;
+    time.ceilingMs = time.budgetMs + uint32_t(std::min<uint64_t>((CeilingBudgets - 1) * time.budgetMs, left / 2));
+    logEntry("-M: by stability, at most ", time.ceilingMs, " ms");
+}
+
 MoveTime planMoveTime(bool firstOutOfBook) {
     // Less than a depth-2 iteration may take: the search starts at depth 1.
     constexpr uint32_t AtOnceBelowMs = 20;
@@ -237,7 +254,19 @@ MoveTime planMoveTime(bool firstOutOfBook) {
     }
     time.answerAtOnce = time.budgetMs < AtOnceBelowMs;
     logEntry("-M: budget ", time.budgetMs, " ms, limit ", time.limitMs, " ms");
+    planStability(time);
     return time;
+}
+
+uint32_t stabilityPercent(uint32_t stableDepths, uint32_t scoreDrop, bool failingLow) {
+    // By the iterations that gave the move, from 1 (it has just changed).
+    constexpr uint32_t ByStableDepths[] = {160, 130, 100, 85, 70, 55};
+    constexpr uint32_t LargestDropCp = 60;  // each centipawn of drop adds a percent, up to this
+    constexpr uint32_t MostPercent = 200;
+    if (failingLow)
+        return MostPercent;
+    const uint32_t stable = std::clamp<uint32_t>(stableDepths, 1, std::size(ByStableDepths));
+    return std::min(MostPercent, ByStableDepths[stable - 1] + std::min(scoreDrop, LargestDropCp));
 }
 
 void chargeMoveTime(uint32_t spentMs) {

@@ -54,8 +54,41 @@ void stopWithExtraTime(const MoveTime& time, uint32_t spentMs, bool (*interrupte
     stopSearch();
 }
 
+// Waits for the running search for its budget scaled by the best move's
+// stability, which the search publishes after each iteration: read again at
+// every look at the input, so that a move that changes late gets its time.
+void timeByStability(const MoveTime& time, bool (*interrupted)()) {
+    constexpr uint32_t LookMs = 10;
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const MoveStability stability = moveStability();
+        const bool failingLow = failLowFlag != 0;
+        const uint32_t percent =
+            stability.depth ? stabilityPercent(stability.stableDepths, stability.scoreDrop, failingLow) : 100;
+        const uint32_t scaledMs = uint32_t(std::min<uint64_t>(time.ceilingMs, uint64_t(time.budgetMs) * percent / 100));
+        const uint32_t spentMs = uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        if (spentMs >= scaledMs) {
+            logEntry("-M: stopped at ", spentMs, " ms, ", percent, "% of the budget: depth ", stability.depth,
+                     ", move of ", stability.stableDepths, " depths, score down ", stability.scoreDrop,
+                     failingLow ? ", failing low" : "");
+            stopWithExtraTime(time, spentMs, interrupted);
+            return;
+        }
+        switch (waitForSearch(std::min(scaledMs - spentMs, LookMs), interrupted)) {
+        case SearchFinished: stopWithExtraTime(time, 0, interrupted); return;
+        case TimeSpent: break;
+        case Interrupted: stopSearch(); return;
+        }
+    }
+}
+
 // Waits for the running search for the move's budget, then stops it.
 void timeTheSearch(const MoveTime& time, bool (*interrupted)()) {
+    if (time.byStability) {
+        timeByStability(time, interrupted);
+        return;
+    }
     switch (waitForSearch(time.budgetMs, interrupted)) {
     case SearchFinished: stopWithExtraTime(time, 0, interrupted); break;
     case TimeSpent: stopWithExtraTime(time, time.budgetMs, interrupted); break;

@@ -58,7 +58,18 @@ struct MoveTime {
     uint32_t budgetMs;  // the search is stopped after this long...
     uint32_t limitMs;   // ...or, resolving a fail low, after this long at most
     bool answerAtOnce;  // almost no time: the search starts at depth 1
+    // Selective search, on a clock: the budget follows the best move's
+    // stability (stabilityPercent), never past the ceiling.
+    bool byStability;
+    uint32_t ceilingMs;
 };
+
+// The share of the budget, in percent, that a move gets when its best move
+// has come from this many completed iterations in a row, the last one's score
+// fell this far (centipawns) below the two before it, and the iteration
+// running may be failing low: less for a settled move, more for a new one or
+// a falling score.
+uint32_t stabilityPercent(uint32_t stableDepths, uint32_t scoreDrop, bool failingLow);
 
 // A decimal number filling the whole text, absurd values cut to 32 bits;
 // false (and nothing written) otherwise.

@@ -69,6 +69,8 @@ void startSearch() {
     searchStart = std::chrono::steady_clock::now();
     searchRunning = true;
     setRootBoard();
+    // The last search's stability must not time this one before it publishes its own.
+    clearMoveStability();
     if (!searchesInline) {
         wakeSearchThread();
         return;

@@ -41,6 +41,43 @@ void startRootMove(Move move) {
     publishRootProgress(move);
 }
 
+// The first thread's MoveStability, packed: bits 0-7 the depth, 8-15 the
+// iterations with the same move, 16-31 the score's drop.
+static std::atomic<uint32_t> stabilityWord;
+
+MoveStability moveStability() {
+    const uint32_t word = stabilityWord.load(std::memory_order_relaxed);
+    return {word & 0xff, word >> 8 & 0xff, word >> 16};
+}
+
+void clearMoveStability() { stabilityWord.store(0, std::memory_order_relaxed); }
+
+// After each completed iteration: whether the best move held, and how far
+// the score fell below the two iterations before, whose mean smooths the
+// swing between odd and even depths. Mates count as a large score.
+static void publishMoveStability() {
+    constexpr int ScoreBound = 2000;
+    constexpr uint32_t LargestDrop = 0xffff;
+    const int16_t score = int16_t(std::clamp<int>(thisThread.result.score, -ScoreBound, ScoreBound));
+    uint32_t drop = 0;
+    if (thisThread.stableDepths == 0) {
+        thisThread.recentScores[0] = thisThread.recentScores[1] = score;
+    } else {
+        const int before = (thisThread.recentScores[0] + thisThread.recentScores[1]) / 2;
+        drop = uint32_t(std::clamp(before - score, 0, int(LargestDrop)));
+        thisThread.recentScores[1] = thisThread.recentScores[0];
+        thisThread.recentScores[0] = score;
+    }
+    if (thisThread.stableDepths == 0 || thisThread.result.move != thisThread.stableMove) {
+        thisThread.stableMove = thisThread.result.move;
+        thisThread.stableDepths = 1;
+    } else if (thisThread.stableDepths < 0xff) {
+        ++thisThread.stableDepths;
+    }
+    stabilityWord.store(std::min<uint32_t>(thisThread.rootDepth, 0xff) | thisThread.stableDepths << 8 | drop << 16,
+                        std::memory_order_relaxed);
+}
+
 // Every checkpoint this many nodes apart: a few hundredths of a second.
 constexpr uint64_t CheckpointNodes = 1 << 16;
 // A helper looks whether it is to stop this often: a fraction of a millisecond.
@@ -336,6 +373,8 @@ static void startRoot() {
     thisThread.rootMoveCount = legalMoveCount();
     thisThread.rootMoveNumber = 0;
     publishRootProgress(0);
+    thisThread.stableDepths = 0;
+    clearMoveStability();
     resetTablebaseCounts();
 }
 
@@ -345,6 +384,7 @@ static void completeIteration() {
     thisThread.stopsHonoured = true;
     thisThread.selDepth = std::max(thisThread.selDepth, thisThread.rootDepth);
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+    publishMoveStability();
 }
 
 // The main thread switched to Force while an iteration ran on extra time.

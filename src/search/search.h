@@ -242,6 +242,12 @@ struct SearchThread {
     SearchedLine rankedLines[MaxLines];
     int rankedLineCount;
     uint32_t rankedDepth;
+    // The first thread's best move over its completed iterations, for the
+    // time manager: the move, how many iterations in a row gave it, and the
+    // scores of the last two (the older second).
+    Move stableMove;
+    uint32_t stableDepths;
+    int16_t recentScores[2];
 };
 extern thread_local constinit SearchThread thisThread;
 
@@ -318,6 +324,17 @@ struct RootProgress {
 RootProgress rootProgress();
 // Called by alpha-beta at the root before each move it searches.
 void startRootMove(Move move);
+// How settled the first thread's best move is, published after each of its
+// completed iterations: the time manager reads it while the search runs.
+struct MoveStability {
+    uint32_t depth;         // the last completed iteration; 0 before the first
+    uint32_t stableDepths;  // iterations in a row that gave its move, itself counted
+    uint32_t scoreDrop;     // centipawns its score fell below the two before it, 0 if none
+};
+MoveStability moveStability();
+// Forgets the last search's figures: the main thread calls it before each search.
+void clearMoveStability();
+
 // Per mille of the table holding entries of this search age, as last
 // measured by the search: after each iteration and at each checkpoint.
 extern std::atomic<uint16_t> tableFullness;
