@@ -37,7 +37,7 @@ TEST(Protocol, SessionsAreAnsweredAndLoggedByteForByte) {
         "feature option=\"Full clock -check 0\"\nfeature option=\"Own book -check 1\"\n"
         "feature option=\"MultiPV -spin 1 1 64\"\nfeature option=\"Selective search -check 0\"\n"
         "feature option=\"Full evaluation -check 0\"\nfeature option=\"Limit strength -check 0\"\n"
-        "feature option=\"Elo -spin 1800 1000 2200\"\nfeature done=1\n";
+        "feature option=\"Elo -spin 1800 1000 2600\"\nfeature done=1\n";
     const SessionCase cases[] = {
         {"handshake", "xboard\nprotover 2\nquit\n", features, "::cmd:: protover\n::cmd:: 2\n::cmd:: quit\n"},
         {"another first token is warned about and the handshake goes on", "hello\nquit\n",

@@ -55,11 +55,11 @@ TEST(Strength, OptionsAreTakenAndLoggedInBothProtocols) {
         std::string input;
     } cases[] = {
         {"xboard",
-         "xboard\nprotover 2\noption Limit strength=1\noption Elo=1400\noption Elo=999\noption Elo=2201\n"
+         "xboard\nprotover 2\noption Limit strength=1\noption Elo=1400\noption Elo=999\noption Elo=2601\n"
          "quit\n"},
         {"UCI",
          "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1400\n"
-         "setoption name UCI_Elo value 999\nsetoption name UCI_Elo value 2201\nquit\n"},
+         "setoption name UCI_Elo value 999\nsetoption name UCI_Elo value 2601\nquit\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +69,7 @@ TEST(Strength, OptionsAreTakenAndLoggedInBothProtocols) {
         EXPECT_EQ(
             logEntries(session.log, "-M: option"),
             (std::vector<std::string>{"-M: option Limit strength=1", "-M: option Elo=1400",
-                                      "-M: option refused: " + elo + "=999", "-M: option refused: " + elo + "=2201"}));
+                                      "-M: option refused: " + elo + "=999", "-M: option refused: " + elo + "=2601"}));
     }
 }
 
@@ -78,7 +78,7 @@ TEST(Strength, OptionsAreTakenAndLoggedInBothProtocols) {
 TEST(Strength, LevelsPlayLegalMovesInTime) {
     constexpr long MoveTimeMs = 100;
     constexpr int Plies = 24;
-    for (int elo : {1000, 1600, 2200}) {
+    for (int elo : {1000, 1800, 2600}) {
         SCOPED_TRACE(elo);
         EngineProcess engine;
         ASSERT_TRUE(engine.started());
@@ -140,7 +140,7 @@ TEST(Strength, EveryLevelAboveTheLowestMatesInOneAndPlaysTheOnlyMove) {
         {"7k/8/8/8/8/8/6q1/7K w - - 0 1", "h1g2"},     // the only legal move: take the queen
         {"8/k7/8/8/8/5B2/r7/1r5K w - - 0 1", "f3d1"},  // the only legal move: block
     };
-    for (int elo : {1100, 1200, 1500, 1800, 2000, 2200}) {
+    for (int elo : {1100, 1200, 1500, 1800, 2100, 2400, 2600}) {
         SCOPED_TRACE(elo);
         EngineProcess engine;
         ASSERT_TRUE(engine.started());

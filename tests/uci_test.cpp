@@ -37,7 +37,7 @@ TEST(Uci, HandshakeAndReadiness) {
               "option name Selective search type check default false\n"
               "option name Full evaluation type check default false\n"
               "option name UCI_LimitStrength type check default false\n"
-              "option name UCI_Elo type spin default 1800 min 1000 max 2200\n"
+              "option name UCI_Elo type spin default 1800 min 1000 max 2600\n"
               "option name Ponder type check default false\n" +
                   std::string(TablebasesBuilt ? "option name GaviotaTbPath type string default <empty>\n"
                                                 "option name GaviotaTbCache type spin default 32 min 1 max 1024\n"

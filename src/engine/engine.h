@@ -314,7 +314,7 @@ void setEgtPath(const char* format, const char* path);
 // Playing at a level: "Limit strength" ("UCI_LimitStrength") and "Elo"
 // ("UCI_Elo"), which counts only while the limit is on.
 constexpr int LowestElo = 1000;
-constexpr int HighestElo = 2200;
+constexpr int HighestElo = 2600;
 constexpr int DefaultElo = 1800;
 extern bool limitStrength;
 extern int strengthElo;

@@ -14,7 +14,7 @@
 //                                              Selective search
 //   Limit strength  UCI_LimitStrength check off on: every game move is the Elo's level's
 //                                              (strength.cpp), whatever else is set
-//   Elo             UCI_Elo   spin    1800     the level, 1000 to 2200; counts only with the limit on
+//   Elo             UCI_Elo   spin    1800     the level, 1000 to 2600; counts only with the limit on
 //   Ponder          -         check   off      UCI only (xboard: "hard", "easy"): think on the
 //                                              opponent's time
 //   GaviotaTbPath   -         string  empty    UCI only (xboard: "egtpath"): the endgame

@@ -39,13 +39,15 @@ struct LevelRow {
 // clang-format off
 constexpr LevelRow Levels[] = {
     // Elo   nodes  depth     lines  error  oversights
-    {1000,   6500,  7,        5,      52,   10},
-    {1200,   9500,  7,        4,      47,    8},
-    {1400,  18000,  MaxDepth, 4,      40,    3},
-    {1600,  40000,  MaxDepth, 4,      30,    0},
-    {1800,  90000,  MaxDepth, 3,      20,    0},
-    {2000, 400000,  MaxDepth, 2,      10,    0},
-    {2200,      0,  MaxDepth, 1,       0,    0},
+    {1000,   2500,  5,        6,      62,   15},
+    {1200,   4500,  6,        5,      54,   12},
+    {1400,   8000,  8,        5,      47,    8},
+    {1600,  13000,  MaxDepth, 4,      42,    4},
+    {1800,  22000,  MaxDepth, 4,      35,    1},
+    {2000,  60000,  MaxDepth, 3,      25,    0},
+    {2200,  80000,  MaxDepth, 3,      17,    0},
+    {2400, 160000,  MaxDepth, 2,      10,    0},
+    {2600,      0,  MaxDepth, 1,       0,    0},
 };
 // clang-format on
 static_assert(Levels[0].elo == LowestElo && Levels[std::size(Levels) - 1].elo == HighestElo);
@@ -58,7 +60,7 @@ constexpr int ErrorCutInSpreads = 5;  // halves of a spread: 2.5
 // lines are all equally out of reach.
 constexpr int LargestLossCp = 3000;
 // Where an unbounded top row's budget is taken to be, between rows.
-constexpr double FullSearchNodes = 4e6;
+constexpr double FullSearchNodes = 1e6;
 
 uint64_t seedBase = 0;
 bool seeded = false;
