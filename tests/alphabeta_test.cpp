@@ -564,3 +564,25 @@ TEST_F(NodeSearch, SelectiveSearchKillersAreQuietMoves) {
         EXPECT_EQ(Node->killer1, selective ? Move(0) : takesQueen);
     }
 }
+
+// The zugzwang of the verification test, below the verifying depth: a pass
+// reaches beta and cuts the node that in truth fails low, unless the table
+// says it fails low, even from an entry too shallow to decide the node.
+TEST_F(NodeSearch, NoNullMoveWhereTheTableSaysTheNodeFailsLow) {
+    searchRoot.selective = true;
+    constexpr int16_t Beta = -50;
+    for (bool entry : {false, true}) {
+        SCOPED_TRACE(entry);
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - -", encode(G5, H6));
+        ASSERT_GE(evaluate(), Beta);
+        if (entry)
+            remember(1, UpperBound, int16_t(Beta - 200), 0);
+        const int16_t score = alphaBeta(5, int16_t(Beta - 1), Beta);
+        if (entry)
+            EXPECT_LT(score, Beta);
+        else
+            EXPECT_GE(score, Beta);
+    }
+}

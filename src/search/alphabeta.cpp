@@ -54,11 +54,15 @@ constexpr int16_t CounterMoveOrder = -20500;
 constexpr int QuietHistoryOrder = -24500;
 
 // Null moves are tried from this depth; the reduction grows by a ply every
-// NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
-// confirmed by a shallower search of the node without them.
+// NullMoveDepthStep plies of depth and by a ply for every NullMoveEvalStep
+// that the static score lies above beta, up to NullMoveEvalMost; from
+// NullMoveVerifyDepth a cut is confirmed by a shallower search of the node
+// without them.
 constexpr int NullMoveMinDepth = 2;
 constexpr int NullMoveBaseReduction = 2;
 constexpr int NullMoveDepthStep = 4;
+constexpr int NullMoveEvalStep = 200;
+constexpr int NullMoveEvalMost = 3;
 constexpr int NullMoveVerifyDepth = 8;
 // Bounds past this are mates, which no pass can prove.
 constexpr int LowestMateBound = MateScore - PlyStackSize;
@@ -125,12 +129,15 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 // the move to try first. True when it decided; the score is then in `cut`.
 // The node is `ply` plies from the root. Where `bounds` is false (the
 // selective search's principal variation) the entry only names its move:
-// a line whose score is to be shown is searched, not read.
+// a line whose score is to be shown is searched, not read. `seen`, when
+// given, receives the entry as found, untouched when there is none.
 bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut,
-               int16_t* storedEval = nullptr, bool bounds = true) {
+               int16_t* storedEval = nullptr, bool bounds = true, HashEntry* seen = nullptr) {
     HashEntry entry;
     if (!probeHash(entry))
         return false;
+    if (seen)
+        *seen = entry;
     hashMove = Move(entry.move);
     if (storedEval && entry.age != 0)
         *storedEval = slotStaticEval(entry);
@@ -344,22 +351,31 @@ inline int16_t enterChild(PlyRecord* record, int depth, int16_t alpha, int16_t b
     return score;
 }
 
+// Whether the table's entry for the node, of a search, says it fails below beta.
+inline bool tableFailsLow(const HashEntry& entry, int ply, int16_t beta) {
+    return entry.age != 0 && entry.bound != LowerBound && scoreFromTable(slotScore(entry), ply) < beta;
+}
+
 // Whether the side to move, given a second move in a row, still scores at
 // least beta at a reduced depth: then the node is cut without its moves.
 // Only at null-window nodes, out of check, not after a pass, not while a
 // castling waits for the reply that settles it, with a piece besides the
-// pawns (without one, zugzwang is common), and when the static score already
-// reaches beta. The node's moves are generated.
-bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck, int16_t& cut) {
+// pawns (without one, zugzwang is common), when the static score already
+// reaches beta and the table (`entry`, age 0 for none) does not say the
+// node fails low. The node's moves are generated.
+bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck,
+                  const HashEntry& entry, int16_t& cut) {
     if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < thisThread.nullMovePlyFloor ||
         beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
     if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
-        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta)
+        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta ||
+        tableFailsLow(entry, ply, beta))
         return false;
-    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
-    // The child at depth 1 at least: quiescence reads the move that led to it.
-    const int childDepth = std::max(1, depth - 1 - reduction);
+    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep +
+                          std::min((record->staticEval - beta) / NullMoveEvalStep, NullMoveEvalMost);
+    // Reduced to nothing, the pass goes straight to quiescence.
+    const int childDepth = std::max(0, depth - 1 - reduction);
     UndoBlock undo;
     record->current = &record->placeholder;
     record->moveKey = 0;
@@ -374,9 +390,10 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     if (depth >= NullMoveVerifyDepth) {
         // The node itself, on its own record and moves, shallower, with no
         // null move for its first plies.
+        const int verifyDepth = std::max(1, childDepth);
         const int savedFloor = thisThread.nullMovePlyFloor;
-        thisThread.nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
-        const int16_t verified = searchNode<true>(childDepth, alpha, beta);
+        thisThread.nullMovePlyFloor = ply + 1 + 3 * verifyDepth / 4;
+        const int16_t verified = searchNode<true>(verifyDepth, alpha, beta);
         thisThread.nullMovePlyFloor = savedFloor;
         if (searchStopped() || verified < beta)
             return false;
@@ -459,7 +476,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     Move hashMove = 0;
     int16_t cut;
     int16_t storedEval = NoStaticEval;
-    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode)) && belowRoot)
+    HashEntry tableEntry{};  // age 0: no entry of a search
+    if (slotUsed &&
+        probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode), &tableEntry) &&
+        belowRoot)
         return decided(record, cut);
     // Step 2a. The selective search takes a node without a table move, where
     // a good order matters most, a ply shallower.
@@ -524,7 +544,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         }
 
         // Step 7. A pass that still reaches beta cuts the node.
-        if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, cut))
+        if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, tableEntry, cut))
             return decided(record, cut);
     }
 
@@ -683,7 +703,10 @@ template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int
     if (hashMove)
         prefetchChild(hashMove);
 
-    bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
+    // After a pass (a null move reduced straight to quiescence) the side to
+    // move cannot be in check.
+    const Move last = record[-1].current->move;
+    bool inCheck = last != 0 && detectCheck(record->checkInfo, last) != NoCheck;
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     int16_t standPat = 0;
