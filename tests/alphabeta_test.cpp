@@ -565,6 +565,44 @@ TEST_F(NodeSearch, SelectiveSearchKillersAreQuietMoves) {
     }
 }
 
+// The singular test searches the node without its table move: that search
+// neither reads nor writes the node's entry, never plays the move, and
+// without any other legal move only fails low, neither mated nor stalemated.
+TEST_F(NodeSearch, SearchWithoutTheTableMoveLeavesTheNodesEntry) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        Move lastMove, excluded;
+        int16_t stored;
+    };
+    const Case cases[] = {
+        // Rxd5 wins the queen; without it White is a queen down.
+        {"the winning capture", "4k3/8/8/3q4/8/8/3R4/1K6 b - -", encode(E8, F8), encode(D2, D5, Capture), 500},
+        // Bf1 is the only answer to the rook's check.
+        {"the only move, in check", "4r2k/8/8/8/8/3B4/6PP/7K b - -", encode(E8, E1), encode(D3, F1), 0},
+        // a4 is the only move, a rook down: no stalemate without it.
+        {"the only move", "3k2r1/8/8/8/8/P6p/7P/7K b - -", encode(D8, C8), encode(A3, A4), -300},
+    };
+    searchRoot.selective = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        clearKillersAndHistory();
+        reach(c.fen, c.lastMove);
+        remember(9, LowerBound, c.stored, c.excluded);
+        const HashSlot* bucket = currentBucket();
+        const uint64_t before[2] = {bucket[0].data.load(), bucket[1].data.load()};
+        const int16_t singularBeta = int16_t(c.stored - 2 * 8);
+        Node->excluded = c.excluded;
+        const int16_t score = alphaBeta(4, int16_t(singularBeta - 1), singularBeta);
+        Node->excluded = 0;
+        EXPECT_LT(score, singularBeta);
+        EXPECT_NE(Node->best->move, c.excluded);
+        EXPECT_EQ(bucket[0].data.load(), before[0]);
+        EXPECT_EQ(bucket[1].data.load(), before[1]);
+    }
+}
+
 // The zugzwang of the verification test, below the verifying depth: a pass
 // reaches beta and cuts the node that in truth fails low, unless the table
 // says it fails low, even from an entry too shallow to decide the node.

@@ -3,10 +3,11 @@
 // null when the mover's king can be captured, and the node scores IllegalScore.
 // The selective search adds null windows, null-move pruning, late-move and
 // internal iterative reductions, late-move pruning, quiet killers, counter
-// moves and histories of quiet moves and captures, bounded check extensions,
-// mate-distance pruning, futility pruning near the leaves and static
-// exchange in the capture order, in pruning and in quiescence; off, every
-// move is searched to full depth with the node's own window.
+// moves and histories of quiet moves and captures, bounded check and
+// singular extensions, mate-distance pruning, futility pruning near the
+// leaves and static exchange in the capture order, in pruning and in
+// quiescence; off, every move is searched to full depth with the node's own
+// window.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -92,6 +93,14 @@ constexpr int CaptureExchangeMargin = 120;
 // From this depth a node without a table move, on the main line or
 // expected to cut, is searched a ply shallower (internal iterative reduction).
 constexpr int IterativeReductionDepth = 4;
+// From this depth, a table move whose entry, at most SingularDepthMargin
+// plies shallower, says it reaches a score is searched a ply deeper when
+// every other move fails below that score less a margin a ply, in a search
+// of the node without it at half the depth (singular extension). When even
+// that bound reaches beta, other moves cut too and the node is cut.
+constexpr int SingularMinDepth = 7;
+constexpr int SingularDepthMargin = 3;
+constexpr int SingularMarginPerPly = 2;
 const auto LateMoveReductions = [] {
     std::array<std::array<uint8_t, 64>, 64> table{};
     for (int depth = 1; depth < 64; ++depth)
@@ -450,6 +459,42 @@ inline bool soundCheck(PlyRecord* record, Move move) {
     return sound;
 }
 
+enum class Singular : uint8_t { No, Extend, Cut, Stopped };
+
+// The singular test of the table move at a node, before its moves are
+// ordered: the node searched without it, at half the depth, with
+// a null window below the entry's score less the margin. Only for a lower
+// bound or exact entry of a search, deep enough, not a mate's, and while
+// the line stays within twice the iteration's depth. A cut, off the main
+// line, gives the bound that the other moves reached in `cut`. The node's
+// list is generated again, as the search without the move left it in its
+// own order.
+Singular singularTest(PlyRecord* record, int depth, int ply, int16_t beta, Move hashMove, const HashEntry& entry,
+                      bool pvNode, int16_t& cut) {
+    if (entry.age == 0 || entry.bound == UpperBound || int(entry.depth) < depth - SingularDepthMargin ||
+        Move(entry.move) != hashMove || ply + depth >= std::min(MaxDepth, 2 * int(thisThread.rootDepth)))
+        return Singular::No;
+    const int16_t tableScore = scoreFromTable(slotScore(entry), ply);
+    if (tableScore >= LowestMateBound || tableScore <= -LowestMateBound)
+        return Singular::No;
+    const int16_t singularBeta = int16_t(tableScore - SingularMarginPerPly * depth);
+    record->excluded = hashMove;
+    record->needsMoves = 1;
+    const int16_t score = searchNode<true>(depth / 2, int16_t(singularBeta - 1), singularBeta);
+    record->excluded = 0;
+    record->listEnd = generateMoves[pos.sideToMove](record->moves);
+    record->needsMoves = 0;
+    if (searchStopped())
+        return Singular::Stopped;
+    if (score < singularBeta)
+        return Singular::Extend;
+    if (!pvNode && singularBeta >= beta) {
+        cut = singularBeta;
+        return Singular::Cut;
+    }
+    return Singular::No;
+}
+
 // The selective search's instance shapes the tree below the root; the other
 // searches every move to full depth with the node's own window.
 template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t beta) {
@@ -457,6 +502,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     PlyRecord* record = thisThread.currentPly;
     const int ply = plyOf(record);
     record->best = &record->placeholder;
+    // A singular test's search of the node without a move keeps the node's
+    // static score.
+    const Move excluded = Selective ? record->excluded : Move(0);
+    int16_t storedEval = excluded ? record->staticEval : NoStaticEval;
     record->staticEval = NoStaticEval;
     // The root is searched as every node is, but for its table slot, its
     // list and the selective parts.
@@ -471,11 +520,11 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return decided(record, 0);
 
     // Step 2. The table, before any move is generated. The root is never
-    // decided by the table alone: it must leave a move to play.
-    const bool slotUsed = belowRoot || rootSlotUsed();
+    // decided by the table alone: it must leave a move to play. The search
+    // without a move is no search of the node: its entry stays as it was.
+    const bool slotUsed = (belowRoot || rootSlotUsed()) && !excluded;
     Move hashMove = 0;
     int16_t cut;
-    int16_t storedEval = NoStaticEval;
     HashEntry tableEntry{};  // age 0: no entry of a search
     if (slotUsed &&
         probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode), &tableEntry) &&
@@ -483,7 +532,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return decided(record, cut);
     // Step 2a. The selective search takes a node without a table move, where
     // a good order matters most, a ply shallower.
-    if (selective && !hashMove && depth >= IterativeReductionDepth && (pvNode || record->cutNode))
+    if (selective && !hashMove && !excluded && depth >= IterativeReductionDepth && (pvNode || record->cutNode))
         --depth;
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
@@ -523,6 +572,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     const bool inCheck = selective && isInCheck();
     int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
     bool improving = false;
+    bool singular = false;  // the table move is extended
     if constexpr (Selective) {
         // Step 5a. The static score, from the table when it holds one, and
         // whether it rose since this side's last move.
@@ -544,8 +594,19 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         }
 
         // Step 7. A pass that still reaches beta cuts the node.
-        if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, tableEntry, cut))
+        if (selective && !excluded && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, tableEntry, cut))
             return decided(record, cut);
+
+        // Step 7a. A table move that all the others fall well short of is
+        // searched a ply deeper.
+        if (selective && !excluded && hashMove && depth >= SingularMinDepth) {
+            switch (singularTest(record, depth, ply, beta, hashMove, tableEntry, pvNode, cut)) {
+            case Singular::Extend: singular = true; break;
+            case Singular::Cut: return decided(record, cut);
+            case Singular::Stopped: return decided(record, alpha);
+            case Singular::No: break;
+            }
+        }
     }
 
     // Step 8. The order: the hash move, the killers, then the generator's
@@ -574,6 +635,8 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (belowRoot) {
             advanceTo(record, m);
+            if (Selective && m->move == excluded)
+                continue;
         } else {
             selectNext(m, record->listEnd);
             record->current = m;
@@ -627,7 +690,8 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
                 }
             }
             countNode();
-            const bool extended = givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move);
+            const bool extended = (singular && m->move == hashMove) ||
+                                  (givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move));
             const int childDepth = extended ? depth : depth - 1;
             if (m == record->moves) {
                 score = enterChild<true>(record, childDepth, w.alpha, w.beta, !pvNode && !record->cutNode);
@@ -682,7 +746,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return w.bestScore;
     }
 
-    // Step 11. No move survived: checkmate or stalemate.
+    // Step 11. No move survived: checkmate or stalemate; without the
+    // excluded move, only a fail low.
+    if (excluded)
+        return decided(record, alpha);
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
     if (slotUsed)
         storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
