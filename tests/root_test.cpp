@@ -214,6 +214,43 @@ TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
     }
 }
 
+// The selective search's window is 20 either side of the last score, and a
+// fail widens only the failing side, from the score, by a delta that grows
+// by half with each fail: a score that jumps is reached in a few steps.
+TEST_F(RootControl, SelectiveWindowsWidenTheFailingSide) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> scores;  // at depth 8, whose window is 20, 60
+        std::vector<Call> expected;   // the depth-8 searches and the first of depth 9
+    };
+    const Case cases[] = {
+        {"inside", {40}, {{8, 20, 60, false}, {9, 20, 60, false}}},
+        {"a jump up",
+         {200, 250, 270},
+         {{8, 20, 60, false}, {8, 20, 230, false}, {8, 20, 295, false}, {9, 250, 290, false}}},
+        {"fail low", {3, -20}, {{8, 20, 60, false}, {8, -27, 60, true}, {9, -40, 0, false}}},
+        {"fail high, then low",
+         {75, 10, 15},
+         {{8, 20, 60, false}, {8, 20, 105, false}, {8, -35, 105, true}, {9, -5, 35, false}}},
+        // A mate within the depth ends the search.
+        {"up to the mate bound", {100, 8090, 8095}, {{8, 20, 60, false}, {8, 20, 130, false}, {8, 20, 8100, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchRoot.selective = true;
+        clearHashTable();
+        remember(1, 7, Exact, 40, PawnD4);
+        std::vector<Step> steps;
+        for (size_t i = 0; i < c.scores.size(); ++i)
+            steps.push_back({c.scores[i], i + 1 == c.scores.size() ? KnightF3 : PawnC4});
+        run(steps);
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(searchResult().move, KnightF3);
+        EXPECT_EQ(searchResult().score, c.scores.back());
+        EXPECT_EQ(failLowFlag, 0);
+    }
+}
+
 TEST_F(RootControl, IterationsBelowDepthFiveAreNotLogged) {
     OpenLog opened;
     ASSERT_TRUE(opened.opened());

@@ -1,6 +1,7 @@
 // Iterative deepening at the root: depths 2, 3, ... (or 1, 2, ... for a
 // search that must answer at once) with aspiration windows of 30 around the
-// last score, until stopped, until more depth cannot change the result (a
+// last score (the selective search's narrower, widening step by step),
+// until stopped, until more depth cannot change the result (a
 // mate found within the depth, no move at the root), or the main thread has
 // switched to Force after an iteration. The first iteration always
 // completes, so that the move played is one the search chose.
@@ -10,6 +11,11 @@
 #include "search/search.h"
 
 constexpr int16_t AspirationWindow = 30;
+// The selective search's first window around the last score; each fail
+// widens the failing side by a delta that grows by half each time.
+constexpr int16_t SelectiveAspirationWindow = 20;
+
+static int16_t aspirationWindow() { return searchRoot.selective ? SelectiveAspirationWindow : AspirationWindow; }
 
 void (*iterationReport)(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
@@ -92,8 +98,8 @@ static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
         // bound is the edge of its window, so the entry cannot cut it.
         if (slot.bound == Exact) {
             thisThread.rootDepth = slot.depth + 1;
-            alpha = int16_t(score - AspirationWindow);
-            beta = int16_t(score + AspirationWindow);
+            alpha = int16_t(score - aspirationWindow());
+            beta = int16_t(score + aspirationWindow());
         } else if (slot.bound == LowerBound && score > -MateScore) {
             alpha = score;
         } else if (slot.bound == UpperBound && score < MateScore) {
@@ -134,9 +140,34 @@ static int16_t searchRootAtDepth(int16_t alpha, int16_t beta) {
     return rootSearch(int(thisThread.rootDepth), alpha, beta);
 }
 
+// The selective search's iteration: a fail widens only the side that
+// failed, from the score by a growing delta, until the score lands inside
+// or that side reaches the mate bound. The window is left as the last
+// search's.
+static bool searchWidening(int16_t& alpha, int16_t& beta, int16_t& score) {
+    int delta = aspirationWindow();
+    for (;;) {
+        score = searchRootAtDepth(alpha, beta);
+        if (searchStopped())
+            return false;
+        delta += delta / 2;
+        if (score <= alpha && alpha > -MateScore) {
+            alpha = int16_t(std::max(score - delta, -int(MateScore)));
+            if (!thisThread.helper)
+                failLowFlag = 1;
+        } else if (score >= beta && beta < MateScore) {
+            beta = int16_t(std::min(score + delta, int(MateScore)));
+        } else {
+            return true;
+        }
+    }
+}
+
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
+    if (searchRoot.selective)
+        return searchWidening(alpha, beta, score);
     score = searchRootAtDepth(alpha, beta);
     if (score > alpha && score < beta)
         return !searchStopped();
@@ -216,8 +247,8 @@ static int searchLinesAtDepth(ScoredMove* end, int lineCount, const int16_t* las
         root->listEnd = end - k;
         int16_t alpha = -MateScore, beta = MateScore, score;
         if (lastScores) {
-            alpha = int16_t(lastScores[k] - AspirationWindow);
-            beta = int16_t(lastScores[k] + AspirationWindow);
+            alpha = int16_t(lastScores[k] - aspirationWindow());
+            beta = int16_t(lastScores[k] + aspirationWindow());
         }
         if (!searchIteration(alpha, beta, score))
             return -1;
@@ -316,8 +347,8 @@ void helperSearch(uint32_t depth) {
         thisThread.result = *root->best;
         if (isMateWithin(thisThread.result.score, thisThread.rootDepth) || thisThread.result.move == 0)
             break;
-        alpha = int16_t(score - AspirationWindow);
-        beta = int16_t(score + AspirationWindow);
+        alpha = int16_t(score - aspirationWindow());
+        beta = int16_t(score + aspirationWindow());
     }
     thisThread.currentPly = thisThread.plyStack;
 }
@@ -457,8 +488,8 @@ static void searchOneLine() {
             settled = true;
             break;
         }
-        alpha = int16_t(score - AspirationWindow);
-        beta = int16_t(score + AspirationWindow);
+        alpha = int16_t(score - aspirationWindow());
+        beta = int16_t(score + aspirationWindow());
         if (endedAfterExtraTime())
             break;
     }
