@@ -39,6 +39,12 @@ struct Step {
     Move move = PawnE4;
     bool stop = false;   // the main thread stops the search meanwhile
     bool force = false;  // the main thread switches to Force meanwhile
+    // A move searched first, with this score, that the result's move beat.
+    Move beaten = 0;
+    int16_t beatenScore = 0;
+    // The root's entry in slot 0, d4 at 33, written meanwhile at this depth
+    // (a helper's, or the depth's own fail high); none at 0.
+    int entryDepth = 0;
 };
 
 std::vector<Call> calls;
@@ -63,8 +69,14 @@ int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
     calls.push_back({depth, alpha, beta, failLowFlag != 0});
     const Step step = nextStep < script.size() ? script[nextStep++] : Step{0, PawnE4, true};
     PlyRecord* root = thisThread.currentPly;
-    root->moves[0] = {step.score, step.move};
-    root->best = &root->moves[0];
+    ScoredMove* best = root->moves;
+    if (step.beaten)
+        *best++ = {step.beatenScore, step.beaten};
+    *best = {step.score, step.move};
+    root->best = best;
+    root->listEnd = best + 1;
+    if (step.entryDepth)
+        placeEntry(writableBucket()[0], pos.hashKey, step.entryDepth, Exact, 1, 33, PawnD4);
     if (step.stop)
         stopFlag = 1;
     if (step.force)
@@ -248,6 +260,44 @@ TEST_F(RootControl, SelectiveWindowsWidenTheFailingSide) {
         EXPECT_EQ(searchResult().move, KnightF3);
         EXPECT_EQ(searchResult().score, c.scores.back());
         EXPECT_EQ(failLowFlag, 0);
+    }
+}
+
+// A stopped iteration of the selective search leaves the move that beat the
+// last depth's best, searched first, inside the window, unless the table's
+// entry is deeper than the stopped depth (a helper's); otherwise the entry
+// has the last word, as it always has without the option.
+TEST_F(RootControl, SelectiveSearchKeepsAStoppedIterationsProvenMove) {
+    struct Case {
+        const char* name;
+        bool selective;
+        Step stopped;  // depth 3, whose window is -10, 30, after 10 for e4 at depth 2
+        ScoredMove result;
+    };
+    const Case cases[] = {
+        {"c4 beat e4", true, {12, PawnC4, true, false, PawnE4, 5}, {12, PawnC4}},
+        {"c4 beat e4, an entry of the stopped depth", true, {12, PawnC4, true, false, PawnE4, 5, 3}, {12, PawnC4}},
+        {"c4 beat e4, a deeper entry", true, {12, PawnC4, true, false, PawnE4, 5, 4}, {33, PawnD4}},
+        {"c4 beat e4, the option off", false, {12, PawnC4, true, false, PawnE4, 5}, {33, PawnD4}},
+        {"c4 beat d4, not the last depth's best", true, {12, PawnC4, true, false, PawnD4, 5}, {33, PawnD4}},
+        {"c4 beat e4 below the window", true, {-50, PawnC4, true, false, PawnE4, -60}, {33, PawnD4}},
+    };
+    iterationReport = recordLine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchRoot.selective = c.selective;
+        clearHashTable();
+        remember(0, 1, Exact, 33, PawnD4);
+        run({{10, PawnE4}, c.stopped});
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1], (Call{3, int16_t(c.selective ? -10 : -20), int16_t(c.selective ? 30 : 40), false}));
+        EXPECT_EQ(searchResult().move, c.result.move);
+        EXPECT_EQ(searchResult().score, c.result.score);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().score, c.result.score);
+        EXPECT_EQ(lines.back().depth, c.result.move != PawnD4 ? 3u
+                                      : c.stopped.entryDepth  ? uint32_t(c.stopped.entryDepth)
+                                                              : 1u);
     }
 }
 

@@ -409,9 +409,11 @@ static void logRootPosition() {
 // entry's move was doubted: slot 0 may still hold it, deeper than the search
 // that replaced it. Helpers write the root's entry too: a deeper one of
 // theirs, exact or a fail high, is better founded than this thread's own
-// result, but their fail low is not. Run on the first search thread before
-// the last thinking line; returns the result's depth.
-static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t resultDepth) {
+// result, but their fail low is not; nor is an entry no deeper than a move
+// that the stopped iteration proved (`proven`), which may be its own fail
+// high. Run on the first search thread before the last thinking line;
+// returns the result's depth.
+static uint32_t takeTheTablesLastWord(bool doubted, bool helped, bool proven, uint32_t resultDepth) {
     HashEntry slot;
     if (!readSlot(currentBucket()[0], pos.hashKey, slot))
         return resultDepth;
@@ -422,7 +424,8 @@ static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t result
             logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
     }
     const bool helpersFailedLow = helped && slot.bound == UpperBound && slot.depth > resultDepth;
-    const bool keep = (failLowFlag || doubted || helpersFailedLow) && thisThread.result.move != 0;
+    const bool provenDeeper = proven && slot.depth <= resultDepth;
+    const bool keep = (failLowFlag || doubted || helpersFailedLow || provenDeeper) && thisThread.result.move != 0;
     if (!keep && (slot.move == 0 || tableMovePlayable(Move(slot.move)))) {
         thisThread.result = {slotScore(slot), Move(slot.move)};
         return slot.depth;
@@ -431,6 +434,16 @@ static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t result
 }
 
 static void searchLines();
+
+// Whether the selective search's stopped iteration has proved a move better
+// than the last depth's best: that move was searched first, with the full
+// window, and another one, searched to the end, then beat both its score
+// and the window's alpha.
+static bool stoppedIterationProved(const PlyRecord* root, int16_t alpha) {
+    const ScoredMove* best = root->best;
+    return searchRoot.selective && thisThread.result.move != 0 && root->moves[0].move == thisThread.result.move &&
+           best > root->moves && best < root->listEnd && best->score > alpha && best->score > root->moves[0].score;
+}
 
 // One line over every root move: the search the engine plays with.
 static void searchOneLine() {
@@ -457,11 +470,19 @@ static void searchOneLine() {
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
     bool settled = false;  // more depth cannot change the result
+    bool proven = false;   // the result is a stopped iteration's proven move
     for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
         int16_t score;
         thisThread.selDepth = 0;
-        if (!searchIteration(alpha, beta, score))
+        if (!searchIteration(alpha, beta, score)) {
+            if (stoppedIterationProved(root, alpha)) {
+                thisThread.result = *root->best;
+                resultDepth = thisThread.rootDepth;
+                proven = true;
+                logEntry("-E: stopped ply's move ", thisThread.result.score);
+            }
             break;
+        }
         thisThread.result = *root->best;
         resultDepth = thisThread.rootDepth;
         completeIteration();
@@ -501,7 +522,7 @@ static void searchOneLine() {
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
 
     if (!settled)
-        resultDepth = takeTheTablesLastWord(doubted, helpers > 0, resultDepth);
+        resultDepth = takeTheTablesLastWord(doubted, helpers > 0, proven, resultDepth);
 
     // The last line shown names the move the search leaves, with its score.
     if (iterationReport && thisThread.result.move != 0 &&
