@@ -128,6 +128,10 @@ constexpr int DeltaMargin = 200;
 // Captures that lose material come after the quiet moves, the worst last.
 constexpr int LosingCaptureOrder = -29000;
 
+// Whether the move that led here was a castling whose squares the side to
+// move's generator has yet to test for attacks.
+inline bool castlingUnsettled() { return pos.castling & (WhitePending | BlackPending); }
+
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
     record->placeholder.score = score;
@@ -526,9 +530,11 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     Move hashMove = 0;
     int16_t cut;
     HashEntry tableEntry{};  // age 0: no entry of a search
-    if (slotUsed &&
-        probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode), &tableEntry) &&
-        belowRoot)
+    // The selective search reads no bounds on its main line, nor after a
+    // castling that the generator has yet to find legal: the same position
+    // reached by a legal path proves nothing of this one.
+    const bool bounds = !(selective && (pvNode || castlingUnsettled()));
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, bounds, &tableEntry) && belowRoot)
         return decided(record, cut);
     // Step 2a. The selective search takes a node without a table move, where
     // a good order matters most, a ply shallower.
@@ -765,7 +771,7 @@ template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut))
+    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut, nullptr, !(Selective && castlingUnsettled())))
         return decided(record, cut);
     if (hashMove)
         prefetchChild(hashMove);
