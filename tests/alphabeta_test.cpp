@@ -564,3 +564,78 @@ TEST_F(NodeSearch, SelectiveSearchKillersAreQuietMoves) {
         EXPECT_EQ(Node->killer1, selective ? Move(0) : takesQueen);
     }
 }
+
+// The singular test searches the node without its table move: that search
+// neither reads nor writes the node's entry, never plays the move, and
+// without any other legal move only fails low, neither mated nor stalemated.
+TEST_F(NodeSearch, SearchWithoutTheTableMoveLeavesTheNodesEntry) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        Move lastMove, excluded;
+        int16_t stored;
+    };
+    const Case cases[] = {
+        // Rxd5 wins the queen; without it White is a queen down.
+        {"the winning capture", "4k3/8/8/3q4/8/8/3R4/1K6 b - -", encode(E8, F8), encode(D2, D5, Capture), 500},
+        // Bf1 is the only answer to the rook's check.
+        {"the only move, in check", "4r2k/8/8/8/8/3B4/6PP/7K b - -", encode(E8, E1), encode(D3, F1), 0},
+        // a4 is the only move, a rook down: no stalemate without it.
+        {"the only move", "3k2r1/8/8/8/8/P6p/7P/7K b - -", encode(D8, C8), encode(A3, A4), -300},
+    };
+    searchRoot.selective = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHashTable();
+        clearKillersAndHistory();
+        reach(c.fen, c.lastMove);
+        remember(9, LowerBound, c.stored, c.excluded);
+        const HashSlot* bucket = currentBucket();
+        const uint64_t before[2] = {bucket[0].data.load(), bucket[1].data.load()};
+        const int16_t singularBeta = int16_t(c.stored - 2 * 8);
+        Node->excluded = c.excluded;
+        const int16_t score = alphaBeta(4, int16_t(singularBeta - 1), singularBeta);
+        Node->excluded = 0;
+        EXPECT_LT(score, singularBeta);
+        EXPECT_NE(Node->best->move, c.excluded);
+        EXPECT_EQ(bucket[0].data.load(), before[0]);
+        EXPECT_EQ(bucket[1].data.load(), before[1]);
+    }
+}
+
+// The zugzwang of the verification test, below the verifying depth: a pass
+// reaches beta and cuts the node that in truth fails low, unless the table
+// says it fails low, even from an entry too shallow to decide the node.
+TEST_F(NodeSearch, NoNullMoveWhereTheTableSaysTheNodeFailsLow) {
+    searchRoot.selective = true;
+    constexpr int16_t Beta = -50;
+    for (bool entry : {false, true}) {
+        SCOPED_TRACE(entry);
+        clearHashTable();
+        clearKillersAndHistory();
+        reach("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - -", encode(G5, H6));
+        ASSERT_GE(evaluate(), Beta);
+        if (entry)
+            remember(1, UpperBound, int16_t(Beta - 200), 0);
+        const int16_t score = alphaBeta(5, int16_t(Beta - 1), Beta);
+        if (entry)
+            EXPECT_LT(score, Beta);
+        else
+            EXPECT_GE(score, Beta);
+    }
+}
+
+// Castling through an attacked square is refused by the reply's generator;
+// the table may hold the same position from a legal path (castled before
+// the rook came), which must not make the castling legal.
+TEST_F(NodeSearch, SelectiveSearchTakesNoTableWordForAnUnsettledCastling) {
+    searchRoot.selective = true;
+    for (int depth : {0, 3}) {
+        SCOPED_TRACE(depth);
+        clearHashTable();
+        reach("4kr2/8/8/8/8/8/8/4K2R w K - 0 1", encode(E1, G1, CastleWhiteShort));
+        remember(9, Exact, 50, 0);
+        const int16_t score = depth ? alphaBeta(depth, -100, -99) : quiesce(0, -100, -99);
+        EXPECT_EQ(score, IllegalScore);
+    }
+}

@@ -12,11 +12,11 @@ constexpr int BenchDepth = 6;
 constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
 
 // The signature with Selective search on (bench-selective), at the same depth.
-constexpr char SelectiveSignature[] = "Nodes searched: 124311\n";
+constexpr char SelectiveSignature[] = "Nodes searched: 95033\n";
 
 // With both Selective search and Full evaluation on (bench-selective -f): a
 // new table of weights moves it.
-constexpr char FullSelectiveSignature[] = "Nodes searched: 88790\n";
+constexpr char FullSelectiveSignature[] = "Nodes searched: 80704\n";
 
 // The last line of a trovik-tools command.
 static std::string lastLine(const std::string& arguments) {

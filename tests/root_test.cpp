@@ -39,6 +39,12 @@ struct Step {
     Move move = PawnE4;
     bool stop = false;   // the main thread stops the search meanwhile
     bool force = false;  // the main thread switches to Force meanwhile
+    // A move searched first, with this score, that the result's move beat.
+    Move beaten = 0;
+    int16_t beatenScore = 0;
+    // The root's entry in slot 0, d4 at 33, written meanwhile at this depth
+    // (a helper's, or the depth's own fail high); none at 0.
+    int entryDepth = 0;
 };
 
 std::vector<Call> calls;
@@ -63,8 +69,14 @@ int16_t scriptedSearch(int depth, int16_t alpha, int16_t beta) {
     calls.push_back({depth, alpha, beta, failLowFlag != 0});
     const Step step = nextStep < script.size() ? script[nextStep++] : Step{0, PawnE4, true};
     PlyRecord* root = thisThread.currentPly;
-    root->moves[0] = {step.score, step.move};
-    root->best = &root->moves[0];
+    ScoredMove* best = root->moves;
+    if (step.beaten)
+        *best++ = {step.beatenScore, step.beaten};
+    *best = {step.score, step.move};
+    root->best = best;
+    root->listEnd = best + 1;
+    if (step.entryDepth)
+        placeEntry(writableBucket()[0], pos.hashKey, step.entryDepth, Exact, 1, 33, PawnD4);
     if (step.stop)
         stopFlag = 1;
     if (step.force)
@@ -240,6 +252,81 @@ TEST_F(RootControl, EachIterationPublishesTheBestMovesStability) {
         EXPECT_EQ(published.depth, c.expected.depth);
         EXPECT_EQ(published.stableDepths, c.expected.stableDepths);
         EXPECT_EQ(published.scoreDrop, c.expected.scoreDrop);
+    }
+}
+
+// The selective search's window is 20 either side of the last score, and a
+// fail widens only the failing side, from the score, by a delta that grows
+// by half with each fail: a score that jumps is reached in a few steps.
+TEST_F(RootControl, SelectiveWindowsWidenTheFailingSide) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> scores;  // at depth 8, whose window is 20, 60
+        std::vector<Call> expected;   // the depth-8 searches and the first of depth 9
+    };
+    const Case cases[] = {
+        {"inside", {40}, {{8, 20, 60, false}, {9, 20, 60, false}}},
+        {"a jump up",
+         {200, 250, 270},
+         {{8, 20, 60, false}, {8, 20, 230, false}, {8, 20, 295, false}, {9, 250, 290, false}}},
+        {"fail low", {3, -20}, {{8, 20, 60, false}, {8, -27, 60, true}, {9, -40, 0, false}}},
+        {"fail high, then low",
+         {75, 10, 15},
+         {{8, 20, 60, false}, {8, 20, 105, false}, {8, -35, 105, true}, {9, -5, 35, false}}},
+        // A mate within the depth ends the search.
+        {"up to the mate bound", {100, 8090, 8095}, {{8, 20, 60, false}, {8, 20, 130, false}, {8, 20, 8100, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchRoot.selective = true;
+        clearHashTable();
+        remember(1, 7, Exact, 40, PawnD4);
+        std::vector<Step> steps;
+        for (size_t i = 0; i < c.scores.size(); ++i)
+            steps.push_back({c.scores[i], i + 1 == c.scores.size() ? KnightF3 : PawnC4});
+        run(steps);
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_EQ(searchResult().move, KnightF3);
+        EXPECT_EQ(searchResult().score, c.scores.back());
+        EXPECT_EQ(failLowFlag, 0);
+    }
+}
+
+// A stopped iteration of the selective search leaves the move that beat the
+// last depth's best, searched first, inside the window, unless the table's
+// entry is deeper than the stopped depth (a helper's); otherwise the entry
+// has the last word, as it always has without the option.
+TEST_F(RootControl, SelectiveSearchKeepsAStoppedIterationsProvenMove) {
+    struct Case {
+        const char* name;
+        bool selective;
+        Step stopped;  // depth 3, whose window is -10, 30, after 10 for e4 at depth 2
+        ScoredMove result;
+    };
+    const Case cases[] = {
+        {"c4 beat e4", true, {12, PawnC4, true, false, PawnE4, 5}, {12, PawnC4}},
+        {"c4 beat e4, an entry of the stopped depth", true, {12, PawnC4, true, false, PawnE4, 5, 3}, {12, PawnC4}},
+        {"c4 beat e4, a deeper entry", true, {12, PawnC4, true, false, PawnE4, 5, 4}, {33, PawnD4}},
+        {"c4 beat e4, the option off", false, {12, PawnC4, true, false, PawnE4, 5}, {33, PawnD4}},
+        {"c4 beat d4, not the last depth's best", true, {12, PawnC4, true, false, PawnD4, 5}, {33, PawnD4}},
+        {"c4 beat e4 below the window", true, {-50, PawnC4, true, false, PawnE4, -60}, {33, PawnD4}},
+    };
+    iterationReport = recordLine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        searchRoot.selective = c.selective;
+        clearHashTable();
+        remember(0, 1, Exact, 33, PawnD4);
+        run({{10, PawnE4}, c.stopped});
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1], (Call{3, int16_t(c.selective ? -10 : -20), int16_t(c.selective ? 30 : 40), false}));
+        EXPECT_EQ(searchResult().move, c.result.move);
+        EXPECT_EQ(searchResult().score, c.result.score);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().score, c.result.score);
+        EXPECT_EQ(lines.back().depth, c.result.move != PawnD4 ? 3u
+                                      : c.stopped.entryDepth  ? uint32_t(c.stopped.entryDepth)
+                                                              : 1u);
     }
 }
 

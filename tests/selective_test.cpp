@@ -103,7 +103,7 @@ TEST_F(Selective, ZugzwangGuardCountsOnlyTheMoversPieces) {
 TEST_F(Selective, TacticsAtFixedDepth) {
     constexpr uint32_t Depth = 5;
     const char* const SolvedFull = "+---+--+--++-++---+-+---";
-    const char* const SolvedSelective = "+------+--++++------+---";
+    const char* const SolvedSelective = "+---------++++------+---";
     std::ifstream file(TROVIK_TEST_DATA "/bk.epd");
     ASSERT_TRUE(file) << "no " TROVIK_TEST_DATA "/bk.epd";
     std::string full, selective, line;

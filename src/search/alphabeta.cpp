@@ -3,10 +3,11 @@
 // null when the mover's king can be captured, and the node scores IllegalScore.
 // The selective search adds null windows, null-move pruning, late-move and
 // internal iterative reductions, late-move pruning, quiet killers, counter
-// moves and histories of quiet moves and captures, bounded check extensions,
-// mate-distance pruning, futility pruning near the leaves and static
-// exchange in the capture order, in pruning and in quiescence; off, every
-// move is searched to full depth with the node's own window.
+// moves and histories of quiet moves and captures, bounded check and
+// singular extensions, mate-distance pruning, futility pruning near the
+// leaves and static exchange in the capture order, in pruning and in
+// quiescence; off, every move is searched to full depth with the node's own
+// window.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -54,11 +55,15 @@ constexpr int16_t CounterMoveOrder = -20500;
 constexpr int QuietHistoryOrder = -24500;
 
 // Null moves are tried from this depth; the reduction grows by a ply every
-// NullMoveDepthStep plies of depth; from NullMoveVerifyDepth a cut is
-// confirmed by a shallower search of the node without them.
+// NullMoveDepthStep plies of depth and by a ply for every NullMoveEvalStep
+// that the static score lies above beta, up to NullMoveEvalMost; from
+// NullMoveVerifyDepth a cut is confirmed by a shallower search of the node
+// without them.
 constexpr int NullMoveMinDepth = 2;
 constexpr int NullMoveBaseReduction = 2;
 constexpr int NullMoveDepthStep = 4;
+constexpr int NullMoveEvalStep = 200;
+constexpr int NullMoveEvalMost = 3;
 constexpr int NullMoveVerifyDepth = 8;
 // Bounds past this are mates, which no pass can prove.
 constexpr int LowestMateBound = MateScore - PlyStackSize;
@@ -88,6 +93,14 @@ constexpr int CaptureExchangeMargin = 120;
 // From this depth a node without a table move, on the main line or
 // expected to cut, is searched a ply shallower (internal iterative reduction).
 constexpr int IterativeReductionDepth = 4;
+// From this depth, a table move whose entry, at most SingularDepthMargin
+// plies shallower, says it reaches a score is searched a ply deeper when
+// every other move fails below that score less a margin a ply, in a search
+// of the node without it at half the depth (singular extension). When even
+// that bound reaches beta, other moves cut too and the node is cut.
+constexpr int SingularMinDepth = 7;
+constexpr int SingularDepthMargin = 3;
+constexpr int SingularMarginPerPly = 2;
 const auto LateMoveReductions = [] {
     std::array<std::array<uint8_t, 64>, 64> table{};
     for (int depth = 1; depth < 64; ++depth)
@@ -115,6 +128,10 @@ constexpr int DeltaMargin = 200;
 // Captures that lose material come after the quiet moves, the worst last.
 constexpr int LosingCaptureOrder = -29000;
 
+// Whether the move that led here was a castling whose squares the side to
+// move's generator has yet to test for attacks.
+inline bool castlingUnsettled() { return pos.castling & (WhitePending | BlackPending); }
+
 // A value decided without a move: the record's placeholder carries it.
 inline int16_t decided(PlyRecord* record, int16_t score) {
     record->placeholder.score = score;
@@ -125,12 +142,15 @@ inline int16_t decided(PlyRecord* record, int16_t score) {
 // the move to try first. True when it decided; the score is then in `cut`.
 // The node is `ply` plies from the root. Where `bounds` is false (the
 // selective search's principal variation) the entry only names its move:
-// a line whose score is to be shown is searched, not read.
+// a line whose score is to be shown is searched, not read. `seen`, when
+// given, receives the entry as found, untouched when there is none.
 bool probeCuts(int depth, int ply, int16_t& alpha, int16_t& beta, Move& hashMove, int16_t& cut,
-               int16_t* storedEval = nullptr, bool bounds = true) {
+               int16_t* storedEval = nullptr, bool bounds = true, HashEntry* seen = nullptr) {
     HashEntry entry;
     if (!probeHash(entry))
         return false;
+    if (seen)
+        *seen = entry;
     hashMove = Move(entry.move);
     if (storedEval && entry.age != 0)
         *storedEval = slotStaticEval(entry);
@@ -344,22 +364,31 @@ inline int16_t enterChild(PlyRecord* record, int depth, int16_t alpha, int16_t b
     return score;
 }
 
+// Whether the table's entry for the node, of a search, says it fails below beta.
+inline bool tableFailsLow(const HashEntry& entry, int ply, int16_t beta) {
+    return entry.age != 0 && entry.bound != LowerBound && scoreFromTable(slotScore(entry), ply) < beta;
+}
+
 // Whether the side to move, given a second move in a row, still scores at
 // least beta at a reduced depth: then the node is cut without its moves.
 // Only at null-window nodes, out of check, not after a pass, not while a
 // castling waits for the reply that settles it, with a piece besides the
-// pawns (without one, zugzwang is common), and when the static score already
-// reaches beta. The node's moves are generated.
-bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck, int16_t& cut) {
+// pawns (without one, zugzwang is common), when the static score already
+// reaches beta and the table (`entry`, age 0 for none) does not say the
+// node fails low. The node's moves are generated.
+bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t beta, bool inCheck,
+                  const HashEntry& entry, int16_t& cut) {
     if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < thisThread.nullMovePlyFloor ||
         beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
     if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
-        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta)
+        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta ||
+        tableFailsLow(entry, ply, beta))
         return false;
-    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep;
-    // The child at depth 1 at least: quiescence reads the move that led to it.
-    const int childDepth = std::max(1, depth - 1 - reduction);
+    const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep +
+                          std::min((record->staticEval - beta) / NullMoveEvalStep, NullMoveEvalMost);
+    // Reduced to nothing, the pass goes straight to quiescence.
+    const int childDepth = std::max(0, depth - 1 - reduction);
     UndoBlock undo;
     record->current = &record->placeholder;
     record->moveKey = 0;
@@ -374,9 +403,10 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     if (depth >= NullMoveVerifyDepth) {
         // The node itself, on its own record and moves, shallower, with no
         // null move for its first plies.
+        const int verifyDepth = std::max(1, childDepth);
         const int savedFloor = thisThread.nullMovePlyFloor;
-        thisThread.nullMovePlyFloor = ply + 1 + 3 * childDepth / 4;
-        const int16_t verified = searchNode<true>(childDepth, alpha, beta);
+        thisThread.nullMovePlyFloor = ply + 1 + 3 * verifyDepth / 4;
+        const int16_t verified = searchNode<true>(verifyDepth, alpha, beta);
         thisThread.nullMovePlyFloor = savedFloor;
         if (searchStopped() || verified < beta)
             return false;
@@ -433,6 +463,42 @@ inline bool soundCheck(PlyRecord* record, Move move) {
     return sound;
 }
 
+enum class Singular : uint8_t { No, Extend, Cut, Stopped };
+
+// The singular test of the table move at a node, before its moves are
+// ordered: the node searched without it, at half the depth, with
+// a null window below the entry's score less the margin. Only for a lower
+// bound or exact entry of a search, deep enough, not a mate's, and while
+// the line stays within twice the iteration's depth. A cut, off the main
+// line, gives the bound that the other moves reached in `cut`. The node's
+// list is generated again, as the search without the move left it in its
+// own order.
+Singular singularTest(PlyRecord* record, int depth, int ply, int16_t beta, Move hashMove, const HashEntry& entry,
+                      bool pvNode, int16_t& cut) {
+    if (entry.age == 0 || entry.bound == UpperBound || int(entry.depth) < depth - SingularDepthMargin ||
+        Move(entry.move) != hashMove || ply + depth >= std::min(MaxDepth, 2 * int(thisThread.rootDepth)))
+        return Singular::No;
+    const int16_t tableScore = scoreFromTable(slotScore(entry), ply);
+    if (tableScore >= LowestMateBound || tableScore <= -LowestMateBound)
+        return Singular::No;
+    const int16_t singularBeta = int16_t(tableScore - SingularMarginPerPly * depth);
+    record->excluded = hashMove;
+    record->needsMoves = 1;
+    const int16_t score = searchNode<true>(depth / 2, int16_t(singularBeta - 1), singularBeta);
+    record->excluded = 0;
+    record->listEnd = generateMoves[pos.sideToMove](record->moves);
+    record->needsMoves = 0;
+    if (searchStopped())
+        return Singular::Stopped;
+    if (score < singularBeta)
+        return Singular::Extend;
+    if (!pvNode && singularBeta >= beta) {
+        cut = singularBeta;
+        return Singular::Cut;
+    }
+    return Singular::No;
+}
+
 // The selective search's instance shapes the tree below the root; the other
 // searches every move to full depth with the node's own window.
 template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t beta) {
@@ -440,6 +506,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     PlyRecord* record = thisThread.currentPly;
     const int ply = plyOf(record);
     record->best = &record->placeholder;
+    // A singular test's search of the node without a move keeps the node's
+    // static score.
+    const Move excluded = Selective ? record->excluded : Move(0);
+    int16_t storedEval = excluded ? record->staticEval : NoStaticEval;
     record->staticEval = NoStaticEval;
     // The root is searched as every node is, but for its table slot, its
     // list and the selective parts.
@@ -454,16 +524,21 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return decided(record, 0);
 
     // Step 2. The table, before any move is generated. The root is never
-    // decided by the table alone: it must leave a move to play.
-    const bool slotUsed = belowRoot || rootSlotUsed();
+    // decided by the table alone: it must leave a move to play. The search
+    // without a move is no search of the node: its entry stays as it was.
+    const bool slotUsed = (belowRoot || rootSlotUsed()) && !excluded;
     Move hashMove = 0;
     int16_t cut;
-    int16_t storedEval = NoStaticEval;
-    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, !(selective && pvNode)) && belowRoot)
+    HashEntry tableEntry{};  // age 0: no entry of a search
+    // The selective search reads no bounds on its main line, nor after a
+    // castling that the generator has yet to find legal: the same position
+    // reached by a legal path proves nothing of this one.
+    const bool bounds = !(selective && (pvNode || castlingUnsettled()));
+    if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, bounds, &tableEntry) && belowRoot)
         return decided(record, cut);
     // Step 2a. The selective search takes a node without a table move, where
     // a good order matters most, a ply shallower.
-    if (selective && !hashMove && depth >= IterativeReductionDepth && (pvNode || record->cutNode))
+    if (selective && !hashMove && !excluded && depth >= IterativeReductionDepth && (pvNode || record->cutNode))
         --depth;
     // The hash move comes first: its child's bucket loads while the moves are generated.
     if (hashMove)
@@ -503,6 +578,7 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     const bool inCheck = selective && isInCheck();
     int16_t futileScore = -IllegalScore;  // the bound a skipped quiet move leaves; none while -IllegalScore
     bool improving = false;
+    bool singular = false;  // the table move is extended
     if constexpr (Selective) {
         // Step 5a. The static score, from the table when it holds one, and
         // whether it rose since this side's last move.
@@ -524,8 +600,19 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         }
 
         // Step 7. A pass that still reaches beta cuts the node.
-        if (selective && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, cut))
+        if (selective && !excluded && nullMoveCuts(record, depth, ply, alpha, beta, inCheck, tableEntry, cut))
             return decided(record, cut);
+
+        // Step 7a. A table move that all the others fall well short of is
+        // searched a ply deeper.
+        if (selective && !excluded && hashMove && depth >= SingularMinDepth) {
+            switch (singularTest(record, depth, ply, beta, hashMove, tableEntry, pvNode, cut)) {
+            case Singular::Extend: singular = true; break;
+            case Singular::Cut: return decided(record, cut);
+            case Singular::Stopped: return decided(record, alpha);
+            case Singular::No: break;
+            }
+        }
     }
 
     // Step 8. The order: the hash move, the killers, then the generator's
@@ -554,6 +641,8 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     for (ScoredMove* m = record->moves; m < record->listEnd; ++m) {
         if (belowRoot) {
             advanceTo(record, m);
+            if (Selective && m->move == excluded)
+                continue;
         } else {
             selectNext(m, record->listEnd);
             record->current = m;
@@ -607,7 +696,8 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
                 }
             }
             countNode();
-            const bool extended = givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move);
+            const bool extended = (singular && m->move == hashMove) ||
+                                  (givesCheck && ply + depth < extensionLimit && soundCheck(record, m->move));
             const int childDepth = extended ? depth : depth - 1;
             if (m == record->moves) {
                 score = enterChild<true>(record, childDepth, w.alpha, w.beta, !pvNode && !record->cutNode);
@@ -662,7 +752,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
         return w.bestScore;
     }
 
-    // Step 11. No move survived: checkmate or stalemate.
+    // Step 11. No move survived: checkmate or stalemate; without the
+    // excluded move, only a fail low.
+    if (excluded)
+        return decided(record, alpha);
     int16_t score = sideToMoveInCheck(record) ? int16_t(ply - MateScore) : int16_t(0);
     if (slotUsed)
         storeHash(SearchStore, depth, scoreToTable(score, ply), Exact, 0);
@@ -678,12 +771,15 @@ template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut))
+    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut, nullptr, !(Selective && castlingUnsettled())))
         return decided(record, cut);
     if (hashMove)
         prefetchChild(hashMove);
 
-    bool inCheck = detectCheck(record->checkInfo, record[-1].current->move) != NoCheck;
+    // After a pass (a null move reduced straight to quiescence) the side to
+    // move cannot be in check.
+    const Move last = record[-1].current->move;
+    bool inCheck = last != 0 && detectCheck(record->checkInfo, last) != NoCheck;
 
     Window w = {alpha, beta, int16_t(-IllegalScore), false};
     int16_t standPat = 0;

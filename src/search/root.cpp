@@ -1,6 +1,7 @@
 // Iterative deepening at the root: depths 2, 3, ... (or 1, 2, ... for a
 // search that must answer at once) with aspiration windows of 30 around the
-// last score, until stopped, until more depth cannot change the result (a
+// last score (the selective search's narrower, widening step by step),
+// until stopped, until more depth cannot change the result (a
 // mate found within the depth, no move at the root), or the main thread has
 // switched to Force after an iteration. The first iteration always
 // completes, so that the move played is one the search chose.
@@ -10,6 +11,11 @@
 #include "search/search.h"
 
 constexpr int16_t AspirationWindow = 30;
+// The selective search's first window around the last score; each fail
+// widens the failing side by a delta that grows by half each time.
+constexpr int16_t SelectiveAspirationWindow = 20;
+
+static int16_t aspirationWindow() { return searchRoot.selective ? SelectiveAspirationWindow : AspirationWindow; }
 
 void (*iterationReport)(uint32_t depth, uint32_t selDepth, int16_t score, uint64_t nodes, const char* variation);
 int16_t (*rootSearch)(int depth, int16_t alpha, int16_t beta) = alphaBeta;
@@ -129,8 +135,8 @@ static bool probeRoot(int16_t& alpha, int16_t& beta, uint32_t& resultDepth) {
         // bound is the edge of its window, so the entry cannot cut it.
         if (slot.bound == Exact) {
             thisThread.rootDepth = slot.depth + 1;
-            alpha = int16_t(score - AspirationWindow);
-            beta = int16_t(score + AspirationWindow);
+            alpha = int16_t(score - aspirationWindow());
+            beta = int16_t(score + aspirationWindow());
         } else if (slot.bound == LowerBound && score > -MateScore) {
             alpha = score;
         } else if (slot.bound == UpperBound && score < MateScore) {
@@ -171,9 +177,34 @@ static int16_t searchRootAtDepth(int16_t alpha, int16_t beta) {
     return rootSearch(int(thisThread.rootDepth), alpha, beta);
 }
 
+// The selective search's iteration: a fail widens only the side that
+// failed, from the score by a growing delta, until the score lands inside
+// or that side reaches the mate bound. The window is left as the last
+// search's.
+static bool searchWidening(int16_t& alpha, int16_t& beta, int16_t& score) {
+    int delta = aspirationWindow();
+    for (;;) {
+        score = searchRootAtDepth(alpha, beta);
+        if (searchStopped())
+            return false;
+        delta += delta / 2;
+        if (score <= alpha && alpha > -MateScore) {
+            alpha = int16_t(std::max(score - delta, -int(MateScore)));
+            if (!thisThread.helper)
+                failLowFlag = 1;
+        } else if (score >= beta && beta < MateScore) {
+            beta = int16_t(std::min(score + delta, int(MateScore)));
+        } else {
+            return true;
+        }
+    }
+}
+
 // Searches the root at rootDepth, re-searching when the score falls outside
 // the window. False when the search was stopped before it settled.
 static bool searchIteration(int16_t& alpha, int16_t& beta, int16_t& score) {
+    if (searchRoot.selective)
+        return searchWidening(alpha, beta, score);
     score = searchRootAtDepth(alpha, beta);
     if (score > alpha && score < beta)
         return !searchStopped();
@@ -253,8 +284,8 @@ static int searchLinesAtDepth(ScoredMove* end, int lineCount, const int16_t* las
         root->listEnd = end - k;
         int16_t alpha = -MateScore, beta = MateScore, score;
         if (lastScores) {
-            alpha = int16_t(lastScores[k] - AspirationWindow);
-            beta = int16_t(lastScores[k] + AspirationWindow);
+            alpha = int16_t(lastScores[k] - aspirationWindow());
+            beta = int16_t(lastScores[k] + aspirationWindow());
         }
         if (!searchIteration(alpha, beta, score))
             return -1;
@@ -353,8 +384,8 @@ void helperSearch(uint32_t depth) {
         thisThread.result = *root->best;
         if (isMateWithin(thisThread.result.score, thisThread.rootDepth) || thisThread.result.move == 0)
             break;
-        alpha = int16_t(score - AspirationWindow);
-        beta = int16_t(score + AspirationWindow);
+        alpha = int16_t(score - aspirationWindow());
+        beta = int16_t(score + aspirationWindow());
     }
     thisThread.currentPly = thisThread.plyStack;
 }
@@ -418,9 +449,11 @@ static void logRootPosition() {
 // entry's move was doubted: slot 0 may still hold it, deeper than the search
 // that replaced it. Helpers write the root's entry too: a deeper one of
 // theirs, exact or a fail high, is better founded than this thread's own
-// result, but their fail low is not. Run on the first search thread before
-// the last thinking line; returns the result's depth.
-static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t resultDepth) {
+// result, but their fail low is not; nor is an entry no deeper than a move
+// that the stopped iteration proved (`proven`), which may be its own fail
+// high. Run on the first search thread before the last thinking line;
+// returns the result's depth.
+static uint32_t takeTheTablesLastWord(bool doubted, bool helped, bool proven, uint32_t resultDepth) {
     HashEntry slot;
     if (!readSlot(currentBucket()[0], pos.hashKey, slot))
         return resultDepth;
@@ -431,7 +464,8 @@ static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t result
             logEntry("FAIL LOW !!!!!!!!!!!!! not enough time");
     }
     const bool helpersFailedLow = helped && slot.bound == UpperBound && slot.depth > resultDepth;
-    const bool keep = (failLowFlag || doubted || helpersFailedLow) && thisThread.result.move != 0;
+    const bool provenDeeper = proven && slot.depth <= resultDepth;
+    const bool keep = (failLowFlag || doubted || helpersFailedLow || provenDeeper) && thisThread.result.move != 0;
     if (!keep && (slot.move == 0 || tableMovePlayable(Move(slot.move)))) {
         thisThread.result = {slotScore(slot), Move(slot.move)};
         return slot.depth;
@@ -440,6 +474,16 @@ static uint32_t takeTheTablesLastWord(bool doubted, bool helped, uint32_t result
 }
 
 static void searchLines();
+
+// Whether the selective search's stopped iteration has proved a move better
+// than the last depth's best: that move was searched first, with the full
+// window, and another one, searched to the end, then beat both its score
+// and the window's alpha.
+static bool stoppedIterationProved(const PlyRecord* root, int16_t alpha) {
+    const ScoredMove* best = root->best;
+    return searchRoot.selective && thisThread.result.move != 0 && root->moves[0].move == thisThread.result.move &&
+           best > root->moves && best < root->listEnd && best->score > alpha && best->score > root->moves[0].score;
+}
 
 // One line over every root move: the search the engine plays with.
 static void searchOneLine() {
@@ -466,11 +510,19 @@ static void searchOneLine() {
     ScoredMove shown = {0, 0};  // the result of the last line reported
     bool reported = false;
     bool settled = false;  // more depth cannot change the result
+    bool proven = false;   // the result is a stopped iteration's proven move
     for (; thisThread.rootDepth <= searchRoot.depthLimit && !searchStopped(); ++thisThread.rootDepth) {
         int16_t score;
         thisThread.selDepth = 0;
-        if (!searchIteration(alpha, beta, score))
+        if (!searchIteration(alpha, beta, score)) {
+            if (stoppedIterationProved(root, alpha)) {
+                thisThread.result = *root->best;
+                resultDepth = thisThread.rootDepth;
+                proven = true;
+                logEntry("-E: stopped ply's move ", thisThread.result.score);
+            }
             break;
+        }
         thisThread.result = *root->best;
         resultDepth = thisThread.rootDepth;
         completeIteration();
@@ -497,8 +549,8 @@ static void searchOneLine() {
             settled = true;
             break;
         }
-        alpha = int16_t(score - AspirationWindow);
-        beta = int16_t(score + AspirationWindow);
+        alpha = int16_t(score - aspirationWindow());
+        beta = int16_t(score + aspirationWindow());
         if (endedAfterExtraTime())
             break;
     }
@@ -510,7 +562,7 @@ static void searchOneLine() {
     tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
 
     if (!settled)
-        resultDepth = takeTheTablesLastWord(doubted, helpers > 0, resultDepth);
+        resultDepth = takeTheTablesLastWord(doubted, helpers > 0, proven, resultDepth);
 
     // The last line shown names the move the search leaves, with its score.
     if (iterationReport && thisThread.result.move != 0 &&

@@ -146,6 +146,9 @@ struct PlyRecord {
     // whether the node is expected to fail high.
     uint16_t moveKey;
     bool cutNode;
+    // The move a singular test searches the node without, 0 otherwise:
+    // such a search neither reads nor writes the node's table entry.
+    Move excluded;
     CheckInfo checkInfo;
     ScoredMove* current;
     ScoredMove* best;
