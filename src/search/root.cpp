@@ -418,6 +418,16 @@ static void completeIteration() {
     publishMoveStability();
 }
 
+// What ends the first thread's iterations, one line or several: its helpers
+// stopped, the table's fullness read once more.
+static void endIterations(uint32_t helpers) {
+    thisThread.stopsHonoured = true;
+    stopHelpers();
+    if (helpers)
+        logEntry("-E: ", helpers, " helpers idle");
+    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+}
+
 // The main thread switched to Force while an iteration ran on extra time.
 static bool endedAfterExtraTime() {
     if (engineState != Force)
@@ -555,11 +565,7 @@ static void searchOneLine() {
             break;
     }
 
-    thisThread.stopsHonoured = true;
-    stopHelpers();
-    if (helpers)
-        logEntry("-E: ", helpers, " helpers idle");
-    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+    endIterations(helpers);
 
     if (!settled)
         resultDepth = takeTheTablesLastWord(doubted, helpers > 0, proven, resultDepth);
@@ -651,11 +657,7 @@ static void searchLines() {
             break;
     }
 
-    thisThread.stopsHonoured = true;
-    stopHelpers();
-    if (helpers)
-        logEntry("-E: ", helpers, " helpers idle");
-    tableFullness.store(measureTableFullness(), std::memory_order_relaxed);
+    endIterations(helpers);
     if (!settled)
         logEntry("-E:NF= ", totalSearchNodes());
     finishSearch();
