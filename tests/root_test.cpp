@@ -143,6 +143,22 @@ protected:
             placeEntry(bucket[0], pos.hashKey ^ (uint64_t(1) << 32), 0, Exact, 1, -IllegalScore, 0);
         placeEntry(bucket[slot], pos.hashKey, depth, bound, age, score, move);
     }
+
+    // Depth 8 after a remembered depth 7 of 40 with the depth's scores in
+    // turn, the last one KnightF3's: the windows searched, the depth's result
+    // kept when depth 9 is stopped.
+    static void expectWindows(const std::vector<int16_t>& scores, const std::vector<Call>& expected) {
+        clearHashTable();
+        remember(1, 7, Exact, 40, PawnD4);
+        std::vector<Step> steps;
+        for (size_t i = 0; i < scores.size(); ++i)
+            steps.push_back({scores[i], i + 1 == scores.size() ? KnightF3 : PawnC4});
+        run(steps);
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(searchResult().move, KnightF3);
+        EXPECT_EQ(searchResult().score, scores.back());
+        EXPECT_EQ(failLowFlag, 0);
+    }
 };
 
 }  // namespace
@@ -212,17 +228,7 @@ TEST_F(RootControl, ReSearchWindowsAfterAFailedAspiration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearHashTable();
-        remember(1, 7, Exact, 40, PawnD4);
-        std::vector<Step> steps;
-        for (size_t i = 0; i < c.scores.size(); ++i)
-            steps.push_back({c.scores[i], i + 1 == c.scores.size() ? KnightF3 : PawnC4});
-        run(steps);
-        EXPECT_EQ(calls, c.expected);
-        // The stopped depth 9 leaves the last result of depth 8.
-        EXPECT_EQ(searchResult().move, KnightF3);
-        EXPECT_EQ(searchResult().score, c.scores.back());
-        EXPECT_EQ(failLowFlag, 0);
+        expectWindows(c.scores, c.expected);
     }
 }
 
@@ -276,19 +282,10 @@ TEST_F(RootControl, SelectiveWindowsWidenTheFailingSide) {
         // A mate within the depth ends the search.
         {"up to the mate bound", {100, 8090, 8095}, {{8, 20, 60, false}, {8, 20, 130, false}, {8, 20, 8100, false}}},
     };
+    searchRoot.selective = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        searchRoot.selective = true;
-        clearHashTable();
-        remember(1, 7, Exact, 40, PawnD4);
-        std::vector<Step> steps;
-        for (size_t i = 0; i < c.scores.size(); ++i)
-            steps.push_back({c.scores[i], i + 1 == c.scores.size() ? KnightF3 : PawnC4});
-        run(steps);
-        EXPECT_EQ(calls, c.expected);
-        EXPECT_EQ(searchResult().move, KnightF3);
-        EXPECT_EQ(searchResult().score, c.scores.back());
-        EXPECT_EQ(failLowFlag, 0);
+        expectWindows(c.scores, c.expected);
     }
 }
 
