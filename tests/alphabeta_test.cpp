@@ -628,14 +628,15 @@ TEST_F(NodeSearch, NoNullMoveWhereTheTableSaysTheNodeFailsLow) {
 // Castling through an attacked square is refused by the reply's generator;
 // the table may hold the same position from a legal path (castled before
 // the rook came), which must not make the castling legal.
-TEST_F(NodeSearch, SelectiveSearchTakesNoTableWordForAnUnsettledCastling) {
-    searchRoot.selective = true;
-    for (int depth : {0, 3}) {
-        SCOPED_TRACE(depth);
-        clearHashTable();
-        reach("4kr2/8/8/8/8/8/8/4K2R w K - 0 1", encode(E1, G1, CastleWhiteShort));
-        remember(9, Exact, 50, 0);
-        const int16_t score = depth ? alphaBeta(depth, -100, -99) : quiesce(0, -100, -99);
-        EXPECT_EQ(score, IllegalScore);
-    }
+TEST_F(NodeSearch, AnUnsettledCastlingTakesNoTableWord) {
+    for (bool selective : {false, true})
+        for (int depth : {0, 3}) {
+            SCOPED_TRACE(std::to_string(selective) + " " + std::to_string(depth));
+            searchRoot.selective = selective;
+            clearHashTable();
+            reach("4kr2/8/8/8/8/8/8/4K2R w K - 0 1", encode(E1, G1, CastleWhiteShort));
+            remember(9, Exact, 50, 0);
+            const int16_t score = depth ? alphaBeta(depth, -100, -99) : quiesce(0, -100, -99);
+            EXPECT_EQ(score, IllegalScore);
+        }
 }

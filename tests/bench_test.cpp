@@ -9,7 +9,7 @@
 // bearable under the thread sanitizer, where depth 7 takes half a minute. A
 // change to the search that moves the count must update both.
 constexpr int BenchDepth = 6;
-constexpr char BenchSignature[] = "Nodes searched: 2684620\n";
+constexpr char BenchSignature[] = "Nodes searched: 2671504\n";
 
 // The signature with Selective search on (bench-selective), at the same depth.
 constexpr char SelectiveSignature[] = "Nodes searched: 95033\n";

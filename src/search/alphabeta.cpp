@@ -530,10 +530,10 @@ template <bool Selective> int16_t searchNode(int depth, int16_t alpha, int16_t b
     Move hashMove = 0;
     int16_t cut;
     HashEntry tableEntry{};  // age 0: no entry of a search
-    // The selective search reads no bounds on its main line, nor after a
-    // castling that the generator has yet to find legal: the same position
-    // reached by a legal path proves nothing of this one.
-    const bool bounds = !(selective && (pvNode || castlingUnsettled()));
+    // No bounds are read after a castling that the generator has yet to find
+    // legal: the same position reached by a legal path proves nothing of this
+    // one. Nor, in the selective search, on its main line.
+    const bool bounds = !castlingUnsettled() && !(selective && pvNode);
     if (slotUsed && probeCuts(depth, ply, alpha, beta, hashMove, cut, &storedEval, bounds, &tableEntry) && belowRoot)
         return decided(record, cut);
     // Step 2a. The selective search takes a node without a table move, where
@@ -771,7 +771,7 @@ template <bool Selective> int16_t quiesceNode(int16_t qdepth, int16_t alpha, int
     // Stored depths are never negative, so every entry passes the depth test.
     Move hashMove = 0;
     int16_t cut;
-    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut, nullptr, !(Selective && castlingUnsettled())))
+    if (probeCuts(qdepth, ply, alpha, beta, hashMove, cut, nullptr, !castlingUnsettled()))
         return decided(record, cut);
     if (hashMove)
         prefetchChild(hashMove);
