@@ -381,9 +381,8 @@ bool nullMoveCuts(PlyRecord* record, int depth, int ply, int16_t alpha, int16_t 
     if (inCheck || depth < NullMoveMinDepth || beta - alpha != 1 || ply < thisThread.nullMovePlyFloor ||
         beta >= LowestMateBound || beta <= -LowestMateBound)
         return false;
-    if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 ||
-        (pos.castling & (WhitePending | BlackPending)) || !hasPiecesBesidesPawns() || record->staticEval < beta ||
-        tableFailsLow(entry, ply, beta))
+    if (pos.historyTop == pos.history || pos.historyTop[-1].move == 0 || castlingUnsettled() ||
+        !hasPiecesBesidesPawns() || record->staticEval < beta || tableFailsLow(entry, ply, beta))
         return false;
     const int reduction = NullMoveBaseReduction + depth / NullMoveDepthStep +
                           std::min((record->staticEval - beta) / NullMoveEvalStep, NullMoveEvalMost);
